@@ -357,6 +357,15 @@ var TCAlerts = (function () {
     return next;
   }
 
+  // How far from an event's start due() and nextChange() may answer for it: from "before" ms ahead of
+  // the start (the lead) to "after" ms past it, whatever the event's end and state. A host may hand
+  // over only the events starting within that reach of the moments it asks about. The sample alert
+  // is not bound by it.
+  function reach(set) {
+    set = set && typeof set === 'object' ? set : {};
+    return { before: Math.max(0, numberSetting(set, 'lead', DEFAULT_LEAD_MIN)) * MINUTE, after: LATE_MS };
+  }
+
   // The people line: up to two names and how many more, else the number of people.
   function who(ev) {
     ev = ev && typeof ev === 'object' ? ev : {};
@@ -429,6 +438,7 @@ var TCAlerts = (function () {
   return {
     due: due,
     nextChange: nextChange,
+    reach: reach,
     who: who,
     shareOf: shareOf,
     judge: judge,

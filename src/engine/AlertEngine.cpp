@@ -227,6 +227,11 @@ function __tcNextChange(setJson, now, stateJson) {
   var next = TCAlerts.nextChange(__tcEvents, p.set, now, p.state);
   return typeof next === 'number' && isFinite(next) ? next : -1;
 }
+function __tcReach(setJson) {
+  if (typeof TCAlerts.reach !== 'function') return null;
+  var r = TCAlerts.reach(JSON.parse(setJson || '{}'));
+  return r && typeof r === 'object' ? [r.before, r.after] : null;
+}
 function __tcShare(evJson) {
   try { return TCAlerts.shareOf(JSON.parse(evJson)); } catch (e) { return ''; }
 }
@@ -376,6 +381,20 @@ std::optional<double> AlertEngine::nextChange(const QVariantMap &settings, doubl
     const double next = result->toNumber();
     if (!std::isfinite(next) || next <= nowMs) return std::nullopt;
     return next;
+}
+
+std::optional<AlertReach> AlertEngine::reach(const QVariantMap &settings)
+{
+    if (m_loadError) return std::nullopt;
+    const auto result = callGlobal(QStringLiteral("__tcReach"), {QJSValue(json(settings))});
+    if (!result || !result->isArray()) return std::nullopt;
+    const QJSValue before = result->property(0);
+    const QJSValue after = result->property(1);
+    if (!before.isNumber() || !after.isNumber()) return std::nullopt;
+    const AlertReach reach{before.toNumber(), after.toNumber()};
+    // NaN fails both comparisons.
+    if (!(reach.beforeMs >= 0) || !(reach.afterMs >= 0)) return std::nullopt;
+    return reach;
 }
 
 QString AlertEngine::share(const QString &eventJSON)

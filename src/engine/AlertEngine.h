@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/AlertReach.h"
 #include "engine/DueAlert.h"
 #include "engine/JoinLink.h"
 
@@ -61,6 +62,9 @@ public:
     // the settings and the state; nothing when no answer will change or on any failure.
     [[nodiscard]] std::optional<double> nextChange(const QVariantMap &settings, double nowMs,
                                                    const QVariantMap &state);
+    // How far from an event's start `due` and `nextChange` may answer for it under `settings`; nothing
+    // when the rules do not say, or on any failure.
+    [[nodiscard]] std::optional<AlertReach> reach(const QVariantMap &settings);
     // The share key of one event; empty on failure.
     [[nodiscard]] QString share(const QString &eventJSON);
     // The rules' judgement of one event ("level", "join", ...); empty on failure.

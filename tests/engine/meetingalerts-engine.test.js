@@ -19,8 +19,8 @@ function ev(extra) {
 }
 const levels = (events, set, now, state) => rules.due(events, set || {}, now, state || {}).map((a) => a.level);
 
-test('the script defines the eight members the host calls', () => {
-  for (const name of ['due', 'nextChange', 'who', 'shareOf', 'judge', 'countdown', 'span', 'clock']) {
+test('the script defines the nine members the host calls', () => {
+  for (const name of ['due', 'nextChange', 'reach', 'who', 'shareOf', 'judge', 'countdown', 'span', 'clock']) {
     assert.equal(typeof rules.raw[name], 'function', name);
   }
 });
@@ -212,6 +212,40 @@ test('nextChange: the answer of due holds until then and changes there', () => {
     for (const t of [now + 1, Math.floor((now + next) / 2), next - 1])
       assert.deepEqual(keys(events, set, t, state), before, name + ': same answer at ' + (t - now));
     assert.notDeepEqual(keys(events, set, next, state), before, name + ': another answer at the change');
+  }
+});
+
+test('reach: events starting outside it change no answer of due or nextChange', () => {
+  // Six hours of meetings every seven minutes, of every length, some snoozed or dismissed; at moments
+  // all over them, the events starting within the reach give the same answers as all of them.
+  const events = [];
+  const state = {};
+  for (let i = 0; i < 52; i++) {
+    const start = T - 3 * 60 * MIN + i * 7 * MIN;
+    const lengths = [0, 30 * 1000, 2 * MIN, 30 * MIN, -MIN];
+    const e = ev({ id: 'e' + i, title: 'Meeting ' + i, start: new Date(start).toISOString(),
+      end: new Date(start + lengths[i % lengths.length]).toISOString(), meetLink: i % 3 ? ZOOM : undefined });
+    events.push(e);
+    const key = e.id + '|' + e.start;
+    if (i % 11 === 0) state[key] = { snoozeUntil: start + (i % 4) * MIN };
+    if (i % 13 === 0) state[key] = { dismissed: true };
+  }
+  for (const set of [{}, { lead: 10 }, { lead: 0 }, { lead: -3 }, { lead: 'x' }, { lead: 90, scope: 'all' }]) {
+    const r = rules.raw.reach(set);
+    assert.ok(r.before >= 0 && r.after >= 0);
+    for (let now = T - 4 * 60 * MIN; now < T + 4 * 60 * MIN; now += 53 * 1000) {
+      // What a host hands over for the moments up to a minute from now.
+      const near = events.filter((e) => {
+        const start = Date.parse(e.start);
+        return start >= now - r.after && start <= now + MIN + r.before;
+      });
+      const where = JSON.stringify(set) + ' at ' + (now - T);
+      assert.deepEqual(rules.due(near, set, now, state), rules.due(events, set, now, state), where);
+      const all = rules.nextChange(events, set, now, state);
+      const some = rules.nextChange(near, set, now, state);
+      if (all !== null && all <= now + MIN) assert.equal(some, all, where);
+      else assert.ok(some === null || some > now + MIN, where);
+    }
   }
 });
 

@@ -63,6 +63,8 @@ private slots:
     void dueOfBrokenAnswersIsEmpty_data();
     void dueOfBrokenAnswersIsEmpty();
     void shareAndJudge();
+    void reachOfTheRules_data();
+    void reachOfTheRules();
     void failedEngineNeverReachesTheScript();
     void textCalls();
     void json_data();
@@ -300,6 +302,62 @@ void tst_AlertEngine::shareAndJudge()
     QCOMPARE(sunk().size(), 1);
 }
 
+void tst_AlertEngine::reachOfTheRules_data()
+{
+    // The rules' own reach: the settings' lead before the start, five minutes after it.
+    QTest::addColumn<QString>("rules");
+    QTest::addColumn<QVariantMap>("settings");
+    QTest::addColumn<QVariant>("before"); // invalid: no reach
+    QTest::addColumn<QVariant>("after");
+    QTest::addColumn<int>("reported");
+    const QString shipped = AlertEngine::engineText().value_or(QString());
+    QTest::addRow("shipped, default lead")
+        << shipped << QVariantMap() << QVariant(150000.0) << QVariant(300000.0) << 0;
+    QTest::addRow("shipped, lead 10") << shipped << QVariantMap{{QStringLiteral("lead"), 10}}
+                                      << QVariant(600000.0) << QVariant(300000.0) << 0;
+    QTest::addRow("shipped, negative lead")
+        << shipped << QVariantMap{{QStringLiteral("lead"), -4}} << QVariant(0.0) << QVariant(300000.0) << 0;
+    // Rules that do not tell their reach: the host hands them everything.
+    QTest::addRow("no reach") << probeRules << QVariantMap() << QVariant() << QVariant() << 0;
+    QTest::addRow("reach throws") << probeRules +
+                                         QStringLiteral("\nTCAlerts.reach = function () { throw 1; };")
+                                  << QVariantMap() << QVariant() << QVariant() << 1;
+    QTest::addRow("not an object") << probeRules +
+                                          QStringLiteral("\nTCAlerts.reach = function () { return 5; };")
+                                   << QVariantMap() << QVariant() << QVariant() << 0;
+    QTest::addRow("negative") << probeRules +
+                                     QStringLiteral(
+                                         "\nTCAlerts.reach = function () { return {before: -1, after: 2}; };")
+                              << QVariantMap() << QVariant() << QVariant() << 0;
+    QTest::addRow("not a number")
+        << probeRules + QStringLiteral("\nTCAlerts.reach = function () { return {before: NaN, after: 2}; };")
+        << QVariantMap() << QVariant() << QVariant() << 0;
+    QTest::addRow("endless")
+        << probeRules +
+               QStringLiteral("\nTCAlerts.reach = function (s) { return {before: Infinity, after: s.a}; };")
+        << QVariantMap{{QStringLiteral("a"), 7}} << QVariant(qInf()) << QVariant(7.0) << 0;
+}
+
+void tst_AlertEngine::reachOfTheRules()
+{
+    QFETCH(QString, rules);
+    QFETCH(QVariantMap, settings);
+    QFETCH(QVariant, before);
+    QFETCH(QVariant, after);
+    QFETCH(int, reported);
+    AlertEngine engine(rules);
+    QVERIFY2(engine.ready(), qPrintable(engine.loadError().value_or(QString())));
+    const std::optional<AlertReach> reach = engine.reach(settings);
+    if (!before.isValid()) {
+        QVERIFY(!reach);
+    } else {
+        QVERIFY(reach);
+        QCOMPARE(reach->beforeMs, before.toDouble());
+        QCOMPARE(reach->afterMs, after.toDouble());
+    }
+    QCOMPARE(sunk().size(), reported);
+}
+
 void tst_AlertEngine::failedEngineNeverReachesTheScript()
 {
     AlertEngine engine(probeRules + QStringLiteral("\nthrow new Error('after');"));
@@ -308,6 +366,7 @@ void tst_AlertEngine::failedEngineNeverReachesTheScript()
     QVERIFY(engine.due({}, 0, {}).isEmpty());
     QCOMPARE(engine.share(QStringLiteral("{\"id\":\"x\"}")), QString());
     QVERIFY(engine.judge(QStringLiteral("{\"id\":\"x\"}"), {}).isEmpty());
+    QVERIFY(!engine.reach({}));
     QCOMPARE(engine.call(QStringLiteral("ev"), {QStringLiteral("reached")}), QStringLiteral("false"));
     QVERIFY(sunk().isEmpty());
 }

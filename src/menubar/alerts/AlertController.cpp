@@ -11,8 +11,7 @@
 #include "platform/WallClockWatch.h"
 
 #include <QGuiApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
+#include <QJsonValue>
 #include <QKeyEvent>
 #include <QScreen>
 
@@ -32,6 +31,14 @@ constexpr double controllerAtStartMinimumMs = 90000;
 constexpr double controllerOpenSnoozeMs = 120000;
 // The freedesktop sound theme's event for something that wants attention now.
 const QString controllerChimeEvent = QStringLiteral("message-new-instant");
+
+// What the card's "n more meetings are starting soon" names: the other meetings of `full` (copies
+// already joined) whose start is not past.
+int controllerStartingSoon(const QList<DueAlert> &full, double nowMs)
+{
+    return int(std::count_if(full.begin() + 1, full.end(),
+                             [nowMs](const DueAlert &alert) { return alert.startMs >= nowMs; }));
+}
 } // namespace
 
 bool AlertController::macOnOverrideForShots = false;
@@ -284,36 +291,30 @@ void AlertController::pass(const QDateTime &now)
     m_waitingForMicrophone = false;
     CalendarFeed &feed = this->feed();
 
-    // 1. Events to the engine when they changed, and on every pass while the sample is armed.
-    if (feed.revision() != m_lastRevision || m_testEvent) {
+    const double nowMs = double(now.toMSecsSinceEpoch());
+
+    // 1. Events to the engine: those the rules can answer for from now until the next pass at the
+    // latest, handed again when the feed or the sample changed, or the clock left them.
+    if (feed.revision() != m_lastRevision || m_testEvent != m_horizonSample) {
         m_lastRevision = feed.revision();
-        QString text = feed.rawEventsJSON();
-        if (m_testEvent) {
-            const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
-            bool objects = doc.isArray();
-            const QJsonArray array = doc.array();
-            for (const QJsonValue &value : array)
-                objects = objects && value.isObject();
-            if (objects) {
-                QVariantList list = array.toVariantList();
-                list.append(*m_testEvent);
-                text = AlertEngine::json(list);
-            }
-        }
-        m_engine->setEvents(text);
+        m_horizonSample = m_testEvent;
+        m_horizon.setEvents(feed.rawEventsJSON(), m_testEvent);
     }
+    if (const std::optional<QString> text =
+            m_horizon.handOver(nowMs, double(passCheckMs), reach(feed.alertPrefs())))
+        m_engine->setEvents(*text);
 
     // 2. The gate.
     if (!macOn() && !m_testEvent && !macOnOverrideForShots) {
         m_windows->hidePanels();
         m_windows->dropBanner();
         setCurrent(std::nullopt);
+        m_copies.clear();
         return;
     }
 
-    // 3. What is due.
-    const double nowMs = double(now.toMSecsSinceEpoch());
-    const QList<DueAlert> due = m_engine->due(feed.alertPrefs(), nowMs, m_state.entries());
+    // 3. What is due, the copies of one meeting as one.
+    const QList<DueAlert> due = m_copies.join(m_engine->due(feed.alertPrefs(), nowMs, m_state.entries()));
 
     // 4. Alerts handled on other computers, while a real alert is due.
     const bool realDue = std::any_of(due.begin(), due.end(), [](const DueAlert &a) { return !a.isTest; });
@@ -347,10 +348,11 @@ void AlertController::pass(const QDateTime &now)
     if (!full.isEmpty()) {
         const DueAlert &first = full.first();
         m_windows->dropBanner();
+        const int more = controllerStartingSoon(full, nowMs);
         if (m_windows->openKey() && *m_windows->openKey() == first.key)
-            m_windows->repaint(first, int(full.size()) - 1, nowMs, centered());
+            m_windows->repaint(first, more, nowMs, centered());
         else
-            present(first, int(full.size()) - 1, nowMs);
+            present(first, more, nowMs);
         setCurrent(first);
     } else {
         m_windows->hidePanels();
@@ -462,7 +464,7 @@ void AlertController::closeAlert()
 void AlertController::join(const DueAlert &alert)
 {
     if (!alert.join) return;
-    mark(alert.key, alert.isTest ? QString() : alert.share, {{controllerDismissed, true}});
+    mark(alert, true, {{controllerDismissed, true}});
     Stats::record(QStringLiteral("alert.join"), now());
     if (!alert.isTest) {
         // The panel's Join path: a link the rule refuses or nothing opens is told, not dropped.
@@ -475,7 +477,7 @@ void AlertController::join(const DueAlert &alert)
 
 void AlertController::snooze(const DueAlert &alert, double until)
 {
-    mark(alert.key, QString(), {{controllerSnoozeUntil, until}});
+    mark(alert, false, {{controllerSnoozeUntil, until}});
     Stats::record(QStringLiteral("alert.snooze"), now());
     // A snoozed sample stays armed, so it can come back.
     closeAlert();
@@ -483,8 +485,7 @@ void AlertController::snooze(const DueAlert &alert, double until)
 
 void AlertController::openEvent(const DueAlert &alert)
 {
-    mark(alert.key, QString(),
-         {{controllerSnoozeUntil, double(now().toMSecsSinceEpoch()) + controllerOpenSnoozeMs}});
+    mark(alert, false, {{controllerSnoozeUntil, double(now().toMSecsSinceEpoch()) + controllerOpenSnoozeMs}});
     closeAlert();
     if (alert.isTest) {
         clearTestEvent();
@@ -499,16 +500,35 @@ void AlertController::openEvent(const DueAlert &alert)
 
 void AlertController::dismiss(const DueAlert &alert)
 {
-    mark(alert.key, alert.isTest ? QString() : alert.share, {{controllerDismissed, true}});
+    mark(alert, true, {{controllerDismissed, true}});
     Stats::record(QStringLiteral("alert.dismiss"), now());
     closeAlert();
     if (alert.isTest) clearTestEvent();
 }
 
-void AlertController::mark(const QString &key, const QString &share, QVariantMap entry)
+void AlertController::mark(const DueAlert &alert, bool shared, QVariantMap entry)
 {
-    m_state.mark(key, entry, now());
-    if (AlertState::isDismissal(entry) && !share.isEmpty()) feed().recordHandled(share);
+    QStringList keys;
+    QStringList shares;
+    for (const DueAlert &copy : m_copies.of(alert)) {
+        keys.append(copy.key);
+        // Nothing about the sample leaves this computer.
+        if (shared && !copy.isTest && !copy.share.isEmpty() && !shares.contains(copy.share))
+            shares.append(copy.share);
+    }
+    m_state.mark(keys, entry, now());
+    if (AlertState::isDismissal(entry))
+        for (const QString &share : std::as_const(shares))
+            feed().recordHandled(share);
+}
+
+std::optional<AlertReach> AlertController::reach(const QVariantMap &prefs)
+{
+    if (m_reachPrefs != prefs) {
+        m_reachPrefs = prefs;
+        m_reach = m_engine->reach(prefs);
+    }
+    return m_reach;
 }
 
 void AlertController::mergeHandled(const QHash<QString, double> &handled)

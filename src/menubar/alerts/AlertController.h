@@ -5,6 +5,8 @@
 #include "engine/JoinLink.h"
 #include "menubar/alerts/AlertActions.h"
 #include "menubar/alerts/AlertCardModel.h"
+#include "menubar/alerts/AlertCopies.h"
+#include "menubar/alerts/AlertHorizon.h"
 #include "menubar/alerts/AlertLinks.h"
 #include "menubar/alerts/AlertPanel.h"
 #include "menubar/alerts/AlertScreen.h"
@@ -40,16 +42,17 @@ class CalendarFeed;
 
 // The menu bar face's live meeting alerts. At each pass (every second while an alert shows, else when
 // the rules say their answer may change, and at once when the wall clock is set or the computer
-// wakes) it hands the account feed's events to the rules engine when
-// the feed's revision moved, asks which alerts are due, and shows the first full
-// alert as a centred card on the display under the pointer or full-screen on every display, else the
-// first banner in the top-right corner; while the microphone is in use full alerts come as banners
-// when the person asked for quiet on calls. Join, snooze, open and dismiss mark the per-alert state
-// ("tc-alert-state", kept 48 hours) that the rules read back; joins and dismissals reach the person's
-// other computers through the feed, and theirs come back through `mergeHandled`.
+// wakes) it hands the rules engine the account feed's events starting near enough to now for the rules
+// to answer for them (`AlertHorizon`), again when the feed's revision moves or the clock leaves them,
+// asks which alerts are due, takes the copies of one meeting as one (`AlertCopies`), and shows the first
+// full alert as a centred card on the display under the pointer or full-screen on every display, else
+// the first banner in the top-right corner; while the microphone is in use full alerts come as banners
+// when the person asked for quiet on calls. Join, snooze, open and dismiss mark the per-alert state of
+// every copy ("tc-alert-state", kept 48 hours) that the rules read back; joins and dismissals reach the
+// person's other computers through the feed, and theirs come back through `mergeHandled`.
 //
-// The timing of alerts is the rules' answer; the controller only gates the pass, splits full alerts
-// from banners, applies quiet-on-call and shows the first of each kind.
+// The timing of alerts is the rules' answer; the controller only gates the pass, joins copies, splits
+// full alerts from banners, applies quiet-on-call and shows the first of each kind.
 //
 // One process-wide instance, `shared()`, made on first use and never torn down; when made it becomes the
 // feeds' receiver of alerts handled elsewhere, and the application delegate calls `start()` once, right
@@ -222,7 +225,11 @@ private:
 
     void present(const DueAlert &alert, int more, double nowMs);
     void chime();
-    void mark(const QString &key, const QString &share, QVariantMap entry);
+    // Marks every copy of the meeting `alert` shows; a dismissal that is `shared` goes to the person's
+    // other computers under the copies' share keys.
+    void mark(const DueAlert &alert, bool shared, QVariantMap entry);
+    // The rules' reach under the feed's alert settings, asked again only when they change.
+    [[nodiscard]] std::optional<AlertReach> reach(const QVariantMap &prefs);
     void closeAlert();
     [[nodiscard]] int snoozeMinutes() const;
     // Opens an address (the event's page) through the desktop's opener.
@@ -232,6 +239,11 @@ private:
     QPointer<CalendarFeed> m_feed;
     std::unique_ptr<AlertWindows> m_windows;
     qint64 m_lastRevision = -1;
+    AlertHorizon m_horizon;
+    std::optional<QVariantMap> m_horizonSample;
+    std::optional<QVariantMap> m_reachPrefs;
+    std::optional<AlertReach> m_reach;
+    AlertCopies m_copies;
     BootTimer *m_timer = nullptr;
     QDateTime m_nextPass;
     std::optional<QVariantMap> m_testEvent;

@@ -55,10 +55,11 @@ void AlertState::load(const QDateTime &now)
     m_entries = loadStored(now);
 }
 
-void AlertState::mark(const QString &key, QVariantMap entry, const QDateTime &at)
+void AlertState::mark(const QStringList &keys, QVariantMap entry, const QDateTime &at)
 {
     entry.insert(stateMarkTime, double(at.toMSecsSinceEpoch()));
-    m_entries.insert(key, entry);
+    for (const QString &key : keys)
+        m_entries.insert(key, entry);
     store(m_entries, at);
 }
 

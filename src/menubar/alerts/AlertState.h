@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
@@ -25,8 +26,8 @@ public:
     [[nodiscard]] const QVariantMap &entries() const { return m_entries; }
     // Replaces the entries with the stored ones at `now`.
     void load(const QDateTime &now);
-    // Sets the entry of `key` with its mark time `at`, and stores the whole.
-    void mark(const QString &key, QVariantMap entry, const QDateTime &at);
+    // Sets the entry of each of `keys` with its mark time `at`, and stores the whole once.
+    void mark(const QStringList &keys, QVariantMap entry, const QDateTime &at);
     // Dismisses every key not dismissed yet, at its own time; stores the whole and answers true when
     // something changed.
     bool merge(const QHash<QString, double> &handled, const QDateTime &at);

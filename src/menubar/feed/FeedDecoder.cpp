@@ -1,7 +1,7 @@
 #include "menubar/feed/FeedDecoder.h"
 
-#include "engine/AlertEngine.h"
 #include "engine/IsoDate.h"
+#include "menubar/feed/FeedJoinLinks.h"
 
 #include <QJsonDocument>
 #include <QStringList>
@@ -42,7 +42,7 @@ std::optional<DayEvent> FeedDecoder::dayEvent(const QJsonObject &event)
                                              QStringLiteral("dates"), QStringLiteral("todo")};
     if (hiddenLayers.contains(day.layer)) return std::nullopt;
     if (event.value(QStringLiteral("status")) == QJsonValue(QStringLiteral("cancelled"))) return std::nullopt;
-    day.join = AlertEngine::sharedForLinks().joinOf(event);
+    day.join = FeedJoinLinks::shared().of(event);
     const QString id = decoderText(event, QStringLiteral("id"));
     day.title = decoderText(event, QStringLiteral("title"));
     day.id = (id.isEmpty() ? QStringLiteral("t:") + day.title : id) + QLatin1Char('|') +
@@ -70,6 +70,7 @@ QList<DayEvent> FeedDecoder::shownEvents(const QJsonArray &events)
     for (const QJsonValue &item : events) {
         if (auto event = dayEvent(item.toObject())) shown.append(*event);
     }
+    FeedJoinLinks::shared().readDone();
     std::stable_sort(shown.begin(), shown.end(),
                      [](const DayEvent &a, const DayEvent &b) { return a.start < b.start; });
     return shown;
@@ -123,10 +124,11 @@ std::optional<QHash<QString, double>> FeedDecoder::handled(const FeedReply &repl
 
 QString FeedDecoder::rawEventsText(const QJsonArray &events)
 {
-    // "/" is written "\/" as the service's own serializer writes it.
-    QString raw = QString::fromUtf8(QJsonDocument(events).toJson(QJsonDocument::Compact));
-    raw.replace(QLatin1Char('/'), QStringLiteral("\\/"));
-    return raw;
+    // "/" is written "\/" as the service's own serializer writes it; in the UTF-8 bytes, where no other
+    // character holds its byte and the replacing costs a third of what it does in the text.
+    QByteArray raw = QJsonDocument(events).toJson(QJsonDocument::Compact);
+    raw.replace('/', "\\/");
+    return QString::fromUtf8(raw);
 }
 
 } // namespace tessel::menubar

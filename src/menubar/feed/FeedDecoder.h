@@ -17,7 +17,8 @@
 namespace tessel::menubar {
 
 // The web service's JSON read into the feed's values: events, calendars, alert settings and the map of
-// alerts handled elsewhere. Pure functions that never send anything; any thread.
+// alerts handled elsewhere. Functions that never send anything; any thread, but for the events, whose
+// join links the rules find on the main thread (`FeedJoinLinks`).
 class FeedDecoder
 {
 public:
@@ -27,7 +28,8 @@ public:
     [[nodiscard]] static std::optional<QDateTime> parseDate(const QJsonValue &value);
     // An events answer's list when the answer is good and the list is an array of objects.
     [[nodiscard]] static std::optional<QJsonArray> eventObjects(const FeedReply &reply);
-    // The shown events of an array of event objects, sorted by start (equal starts keep their order).
+    // The shown events of an array of event objects, sorted by start (equal starts keep their order);
+    // one read of `FeedJoinLinks`.
     [[nodiscard]] static QList<DayEvent> shownEvents(const QJsonArray &events);
     // The enabled calendars of an events answer's state, or nothing when it lists none.
     [[nodiscard]] static std::optional<QList<FeedCalendar>> calendars(const QJsonObject &state);

@@ -104,6 +104,7 @@ private slots:
     void panelHidingItselfDoesNotShowTheAlertAgain();
     void joinThatNothingOpensSaysSo_data();
     void joinThatNothingOpensSaysSo();
+    void piledCopiesAlertOnce();
 
 private:
     // A pass now; a full alert held for the microphone's reading shows once the reading came.
@@ -300,6 +301,42 @@ void gui_AlertWindows::keyboardReturnsToTheAlert()
         QVERIFY2(key, qPrintable(style));
         m_controller->hideAll();
     }
+}
+
+void gui_AlertWindows::piledCopiesAlertOnce()
+{
+    // 300 copies of one meeting (one title, start and link, each its own event): one card, and one
+    // Escape answers for all of them. The clock stands still but for what the test skips ahead.
+    qint64 skippedMs = 0;
+    const QDateTime start = QDateTime::currentDateTime();
+    Clock::Override clock([&skippedMs, start] { return start.addMSecs(skippedMs); });
+    AlertController::setStyle(QStringLiteral("card"));
+    QCursor::setPos(300, 500);
+    QJsonArray copies;
+    for (int i = 0; i < 300; ++i)
+        copies.append(meeting(QStringLiteral("copy-%1").arg(i), 150));
+    m_feed->ingest(copies, std::nullopt);
+    tick();
+    QCOMPARE(m_controller->panelCount(), 1);
+    AlertPanel *card = m_controller->panels().first();
+    QVERIFY(QTest::qWaitForWindowExposed(card, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return card->isKey(); }, 60000));
+    QCOMPARE(qobject_cast<AlertCardView *>(card->content())->shown().more, QString());
+    shoot(QStringLiteral("piled-copies"));
+
+    skippedMs += 1500;
+    QCOMPARE(run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")}), 0);
+    QVERIFY(QTest::qWaitFor([&] { return m_controller->panelCount() == 0; }, 60000));
+    // The passes that follow bring no second card.
+    for (int pass = 0; pass < 3; ++pass) {
+        skippedMs += 1000;
+        tick();
+        QCOMPARE(m_controller->panelCount(), 0);
+        QVERIFY(!m_controller->current());
+    }
+    QCOMPARE(Stats::recorded().count(QStringLiteral("alert.dismiss")), 1);
+    QCOMPARE(Stats::recorded().count(QStringLiteral("alert.shown")), 1);
+    QCOMPARE(m_chimes, 1);
 }
 
 void gui_AlertWindows::keysThroughTheDisplayServer()

@@ -60,6 +60,8 @@ private slots:
     void handledKeyIsPostedOnce();
     void mergeHandledRemovesAtOnce();
     void cardButtonsCallTheActions();
+    void copiesOfOneMeetingAnswerAsOne_data();
+    void copiesOfOneMeetingAnswerAsOne();
 };
 
 void tst_AlertActions::keys_data()
@@ -590,6 +592,92 @@ void tst_AlertActions::cardButtonsCallTheActions()
     act.dismiss();
     act.join();
     QVERIFY(world.opened.isEmpty());
+}
+
+void tst_AlertActions::copiesOfOneMeetingAnswerAsOne_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("recorded");
+    QTest::addColumn<bool>("dismissed"); // else snoozed
+    QTest::addColumn<int>("opened");
+    QTest::addRow("dismiss") << QStringLiteral("dismiss") << QStringLiteral("alert.dismiss") << true << 0;
+    QTest::addRow("join") << QStringLiteral("join") << QStringLiteral("alert.join") << true << 1;
+    QTest::addRow("snooze") << QStringLiteral("snooze") << QStringLiteral("alert.snooze") << false << 0;
+    QTest::addRow("open the event") << QStringLiteral("open") << QString() << false << 1;
+}
+
+void tst_AlertActions::copiesOfOneMeetingAnswerAsOne()
+{
+    // 300 copies of one call (one title, start and link, each its own event), and another call a
+    // minute later.
+    QFETCH(QString, action);
+    QFETCH(QString, recorded);
+    QFETCH(bool, dismissed);
+    QFETCH(int, opened);
+    AlertWorld world;
+    AlertController::setMacOn(true);
+    AlertController::setQuietOnCall(false);
+    const QString zoom = QStringLiteral("https://zoom.us/j/812345678?pwd=abc");
+    QJsonArray events;
+    QStringList copyKeys;
+    for (int i = 0; i < 300; ++i) {
+        const QJsonObject copy = AlertWorld::event(
+            QStringLiteral("copy-%1").arg(i), 1,
+            {{QStringLiteral("title"), QStringLiteral("Team standup")}, {QStringLiteral("meetLink"), zoom}});
+        events.append(copy);
+        copyKeys.append(copy.value(QStringLiteral("id")).toString() + QLatin1Char('|') +
+                        copy.value(QStringLiteral("start")).toString());
+    }
+    events.append(AlertWorld::call(QStringLiteral("m2"), 2));
+    world.setEvents(events);
+
+    world.tick();
+    QCOMPARE(world.controller->panelCount(), 1);
+    const DueAlert shown = *world.controller->current();
+    QCOMPARE(shown.title, QStringLiteral("Team standup"));
+    QCOMPARE(shown.key, copyKeys.first());
+    QCOMPARE(qobject_cast<AlertCardView *>(world.controller->panels().first()->content())->model().more, 1);
+
+    const AlertActions act = world.controller->actions(shown);
+    if (action == QStringLiteral("dismiss"))
+        act.dismiss();
+    else if (action == QStringLiteral("join"))
+        act.join();
+    else if (action == QStringLiteral("snooze"))
+        act.snooze(world.nowMs() + 60000);
+    else
+        act.open();
+    QCOMPARE(world.controller->panelCount(), 0);
+
+    // The next pass shows the other call, not another copy.
+    world.tick();
+    QCOMPARE(world.controller->current()->title, QStringLiteral("Meeting m2"));
+    if (!recorded.isEmpty()) QCOMPARE(world.recorded(recorded), 1);
+    QCOMPARE(world.opened.size(), opened);
+
+    // Every copy is marked, in one entry each; a dismissal goes to the other computers once, under
+    // the meeting's share key.
+    const QVariantMap state = storedState();
+    for (const QString &key : std::as_const(copyKeys)) {
+        const QVariantMap entry = state.value(key).toMap();
+        QVERIFY2(dismissed ? entry.value(QStringLiteral("dismissed")).toBool()
+                           : entry.contains(QStringLiteral("snoozeUntil")),
+                 qPrintable(key));
+    }
+    QCOMPARE(handledOutbox(), dismissed ? QStringList{shown.share} : QStringList());
+
+    // Once the other call is handled too, nothing is left; a snooze brings the meeting back once it
+    // runs out, still as one alert.
+    world.controller->dismiss(*world.controller->current());
+    world.tick();
+    QVERIFY(!world.controller->current());
+    if (dismissed) return;
+    world.advance(121);
+    QCOMPARE(world.controller->panelCount(), 1);
+    QCOMPARE(world.controller->current()->key, copyKeys.first());
+    world.controller->dismiss(*world.controller->current());
+    world.tick();
+    QVERIFY(!world.controller->current());
 }
 
 QTEST_MAIN(tst_AlertActions)

@@ -25,6 +25,33 @@ AlertCardView *cardOf(AlertPanel *panel)
 {
     return qobject_cast<AlertCardView *>(panel->content());
 }
+
+// `count` copies of one call at `minutes` after 11:00 (one title, start and link; each its own event).
+QJsonArray copiesOf(const QString &title, double minutes, int count)
+{
+    QJsonArray copies;
+    for (int i = 0; i < count; ++i)
+        copies.append(AlertWorld::event(
+            title + QStringLiteral("-%1").arg(i), minutes,
+            {{QStringLiteral("title"), title},
+             {QStringLiteral("meetLink"), QStringLiteral("https://zoom.us/j/812345678?pwd=abc")}}));
+    return copies;
+}
+
+// Wraps the rules' due() and nextChange() of `engine` so that TCAlerts.handed() tells the most events
+// either was handed since it was last asked.
+void countHandedEvents(AlertEngine &engine)
+{
+    engine.evaluateForSelftest(
+        QStringLiteral("(function () {"
+                       "  var due = TCAlerts.due, next = TCAlerts.nextChange, most = 0;"
+                       "  TCAlerts.due = function (e, s, n, st) { most = Math.max(most, e.length); return "
+                       "due(e, s, n, st); };"
+                       "  TCAlerts.nextChange = function (e, s, n, st) {"
+                       "    most = Math.max(most, e.length); return next(e, s, n, st); };"
+                       "  TCAlerts.handed = function () { var m = most; most = 0; return m; };"
+                       "})();"));
+}
 } // namespace
 
 // The pass: gate, split, quiet on call, presentation and repaint, the banner, displays.
@@ -39,6 +66,10 @@ private slots:
     void tickNeverWaitsForTheMicrophone();
     void quietOnCallReadsOnlyTheDefaultInput();
     void firstFullAlertWinsAndCountsTheOthers();
+    void moreCountsTheOtherMeetingsStartingSoon_data();
+    void moreCountsTheOtherMeetingsStartingSoon();
+    void passesHandTheRulesOnlyTheEventsNearNow_data();
+    void passesHandTheRulesOnlyTheEventsNearNow();
     void quietOnCallTurnsFullAlertsIntoBanners_data();
     void quietOnCallTurnsFullAlertsIntoBanners();
     void sameAlertRepaintsWithoutChimeOrCount();
@@ -221,6 +252,109 @@ void tst_AlertController::firstFullAlertWinsAndCountsTheOthers()
     QCOMPARE(card->model().title, QStringLiteral("Meeting m1"));
     QCOMPARE(card->model().joinLabel, std::optional<QString>(QStringLiteral("Join Zoom")));
     QCOMPARE(Diag::lines().last(), QStringLiteral("alert shown as the centered card: full, Zoom"));
+}
+
+void tst_AlertController::moreCountsTheOtherMeetingsStartingSoon_data()
+{
+    // At 10:59:40. The card's more line counts other meetings, each once, that are still to start.
+    QTest::addColumn<QJsonArray>("events");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("more");
+    QTest::addColumn<QString>("line");
+    auto join = [](std::initializer_list<QJsonArray> parts) {
+        QJsonArray all;
+        for (const QJsonArray &part : parts)
+            for (const QJsonValue &event : part)
+                all.append(event);
+        return all;
+    };
+    QTest::addRow("300 copies of the meeting shown")
+        << copiesOf(QStringLiteral("Standup"), -3, 300) << QStringLiteral("Standup") << 0 << QString();
+    QTest::addRow("300 copies of the next meeting")
+        << join({copiesOf(QStringLiteral("Standup"), -3, 3), copiesOf(QStringLiteral("Review"), 1, 300)})
+        << QStringLiteral("Standup") << 1 << QStringLiteral("1 more meeting is starting soon");
+    QTest::addRow("meetings already started are not starting soon")
+        << join({copiesOf(QStringLiteral("Standup"), -3, 2), copiesOf(QStringLiteral("Sync"), -2, 5),
+                 copiesOf(QStringLiteral("Review"), 1, 2), copiesOf(QStringLiteral("Planning"), 2, 1)})
+        << QStringLiteral("Standup") << 2 << QStringLiteral("2 more meetings are starting soon");
+    QTest::addRow("a meeting with a link of its own is another meeting")
+        << join({copiesOf(QStringLiteral("Standup"), 0.5, 2),
+                 QJsonArray{AlertWorld::event(QStringLiteral("other-link"), 0.5,
+                                              {{QStringLiteral("title"), QStringLiteral("Standup")},
+                                               {QStringLiteral("meetLink"),
+                                                QStringLiteral("https://meet.google.com/abc-defg-hij")}})}})
+        << QStringLiteral("Standup") << 1 << QStringLiteral("1 more meeting is starting soon");
+}
+
+void tst_AlertController::moreCountsTheOtherMeetingsStartingSoon()
+{
+    QFETCH(QJsonArray, events);
+    QFETCH(QString, shown);
+    QFETCH(int, more);
+    QFETCH(QString, line);
+    AlertWorld world;
+    AlertController::setMacOn(true);
+    AlertController::setQuietOnCall(false);
+    world.setEvents(events);
+    world.tick();
+    QCOMPARE(world.controller->panelCount(), 1);
+    QCOMPARE(world.controller->current()->title, shown);
+    AlertCardView *card = cardOf(world.controller->panels().first());
+    QCOMPARE(card->model().more, more);
+    QCOMPARE(card->shown().more, line);
+    // The repaints a second later say the same.
+    world.advance(1);
+    QCOMPARE(cardOf(world.controller->panels().first())->shown().more, line);
+}
+
+void tst_AlertController::passesHandTheRulesOnlyTheEventsNearNow_data()
+{
+    QTest::addColumn<QVariantMap>("prefs");
+    QTest::addColumn<int>("most");
+    // A meeting a minute over two days and a few hours: the reach around a pass (2.5 minutes before
+    // a start, 5 after) and the next minute, and a quarter of an hour to spare.
+    QTest::addRow("default lead") << QVariantMap() << 30;
+    QTest::addRow("lead 10") << QVariantMap{{QStringLiteral("lead"), 10}} << 38;
+}
+
+void tst_AlertController::passesHandTheRulesOnlyTheEventsNearNow()
+{
+    QFETCH(QVariantMap, prefs);
+    QFETCH(int, most);
+    AlertWorld world;
+    AlertController::setMacOn(true);
+    AlertController::setQuietOnCall(false);
+    world.setPrefs(prefs);
+    countHandedEvents(world.controller->engine());
+    // 3,180 meetings of the feed, a minute apart from 10:00, with no guests or link (banners), and
+    // one call at 11:01 among them.
+    QJsonArray events;
+    for (int i = 0; i < 3180; ++i)
+        events.append(i == 61 ? AlertWorld::call(QStringLiteral("m1"), 1)
+                              : AlertWorld::solo(QStringLiteral("b%1").arg(i), i - 60));
+    world.setEvents(events);
+
+    // While the call shows, pass after pass.
+    world.tick();
+    QCOMPARE(world.controller->current()->title, QStringLiteral("Meeting m1"));
+    const int first = int(world.controller->engine().call(QStringLiteral("handed"), {}).toDouble());
+    QVERIFY2(first > 0 && first <= most, qPrintable(QString::number(first)));
+    for (int i = 0; i < 20; ++i) {
+        world.advance(1);
+        QCOMPARE(world.controller->current()->title, QStringLiteral("Meeting m1"));
+        const int handed = int(world.controller->engine().call(QStringLiteral("handed"), {}).toDouble());
+        QVERIFY2(handed <= most, qPrintable(QString::number(handed)));
+    }
+    // Hours later, and back before them (the wall clock set back): the meetings of then, and the
+    // banner of the one starting then.
+    for (const int minutes : {1500, 2900, 200, 30}) {
+        world.now = QDateTime(QDate(2026, 3, 14), QTime(11, 0), Qt::UTC).addSecs(minutes * 60 - 20);
+        world.tick();
+        QVERIFY2(world.controller->banner(), qPrintable(QString::number(minutes)));
+        QCOMPARE(world.controller->current()->title, QStringLiteral("Meeting b%1").arg(minutes - 5 + 60));
+        const int handed = int(world.controller->engine().call(QStringLiteral("handed"), {}).toDouble());
+        QVERIFY2(handed > 0 && handed <= most, qPrintable(QString::number(handed)));
+    }
 }
 
 void tst_AlertController::quietOnCallTurnsFullAlertsIntoBanners_data()

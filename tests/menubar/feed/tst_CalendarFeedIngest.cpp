@@ -1,3 +1,4 @@
+#include "engine/AlertEngine.h"
 #include "menubar/feed/FeedTestWorld.h"
 
 using namespace tessel;
@@ -30,6 +31,7 @@ private slots:
     void dayEvent_data();
     void dayEvent();
     void joinLinks();
+    void aReadJudgesOnlyTheEventsThatChanged();
     void ingestThroughTheCycle();
     void emptyAndRepeatedAnswersRaiseRevision();
     void calendarsFromState();
@@ -212,6 +214,78 @@ void tst_CalendarFeedIngest::joinLinks()
     plain.remove(QStringLiteral("meetLink"));
     plain.insert(QStringLiteral("where"), QStringLiteral("Room 4"));
     QCOMPARE(CalendarFeed::dayEvent(plain)->join, std::nullopt);
+}
+
+void tst_CalendarFeedIngest::aReadJudgesOnlyTheEventsThatChanged()
+{
+    // Counts the events the rules' link engine judges.
+    AlertEngine &links = AlertEngine::sharedForLinks();
+    links.evaluateForSelftest(
+        QStringLiteral("if (!TCAlerts.judgedSince) (function () {"
+                       "  var judge = TCAlerts.judge, n = 0;"
+                       "  TCAlerts.judge = function (ev, set) { n++; return judge(ev, set); };"
+                       "  TCAlerts.judgedSince = function () { var v = n; n = 0; return v; };"
+                       "})();"));
+    const auto judged = [&links] { return int(links.call(QStringLiteral("judgedSince"), {}).toDouble()); };
+    const auto window = [](const QString &name) {
+        QJsonArray events;
+        for (int i = 0; i < 200; ++i) {
+            QJsonObject event{
+                {QStringLiteral("id"), name + QString::number(i)},
+                {QStringLiteral("title"), QStringLiteral("Meeting %1").arg(i)},
+                {QStringLiteral("start"), utc(2025, 3, 14, 8).addSecs(600 * i).toString(Qt::ISODate)},
+                {QStringLiteral("layer"), QStringLiteral("online")}};
+            if (i % 2)
+                event.insert(QStringLiteral("meetLink"),
+                             QStringLiteral("https://meet.google.com/abc-%1").arg(i));
+            else
+                event.insert(QStringLiteral("where"), QStringLiteral("Room 4, https://zoom.us/j/%1").arg(i));
+            events.append(event);
+        }
+        return events;
+    };
+    const auto joinOf = [](const CalendarFeed &feed, const QString &id) {
+        for (const DayEvent &event : feed.events())
+            if (event.id.startsWith(id + QLatin1Char('|'))) return event.join;
+        return std::optional<JoinLink>();
+    };
+
+    CalendarFeed feed;
+    QJsonArray events = window(QStringLiteral("read-"));
+    (void)judged();
+    feed.ingest(events, std::nullopt);
+    QCOMPARE(judged(), 200);
+    QCOMPARE(feed.events().size(), 200);
+    QCOMPARE(joinOf(feed, QStringLiteral("read-7")),
+             (JoinLink{QStringLiteral("https://meet.google.com/abc-7"), QStringLiteral("Google Meet")}));
+    QCOMPARE(joinOf(feed, QStringLiteral("read-8")),
+             (JoinLink{QStringLiteral("https://zoom.us/j/8"), QStringLiteral("Zoom")}));
+    // The next read brings the same window back: nothing is judged again.
+    feed.ingest(events, std::nullopt);
+    QCOMPARE(judged(), 0);
+    // One event changed its link, another only its title: those two are judged again.
+    QJsonObject moved = events.at(7).toObject();
+    moved.insert(QStringLiteral("meetLink"), QStringLiteral("https://teams.microsoft.com/l/x"));
+    events.replace(7, moved);
+    QJsonObject renamed = events.at(8).toObject();
+    renamed.insert(QStringLiteral("title"), QStringLiteral("Renamed"));
+    events.replace(8, renamed);
+    feed.ingest(events, std::nullopt);
+    QCOMPARE(judged(), 2);
+    QCOMPARE(
+        joinOf(feed, QStringLiteral("read-7")),
+        (JoinLink{QStringLiteral("https://teams.microsoft.com/l/x"), QStringLiteral("Microsoft Teams")}));
+    QCOMPARE(joinOf(feed, QStringLiteral("read-8")),
+             (JoinLink{QStringLiteral("https://zoom.us/j/8"), QStringLiteral("Zoom")}));
+
+    // What two reads in a row did not ask about is let go: two other windows, then the first again.
+    feed.ingest(window(QStringLiteral("other-")), std::nullopt);
+    feed.ingest(window(QStringLiteral("third-")), std::nullopt);
+    QCOMPARE(judged(), 400);
+    feed.ingest(events, std::nullopt);
+    QCOMPARE(judged(), 200);
+    feed.ingest(window(QStringLiteral("third-")), std::nullopt);
+    QCOMPARE(judged(), 0);
 }
 
 void tst_CalendarFeedIngest::ingestThroughTheCycle()
