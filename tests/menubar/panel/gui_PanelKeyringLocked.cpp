@@ -316,8 +316,10 @@ void gui_PanelKeyringLocked::lockedMidRunLeavesNoMeetingAnywhere()
     QCOMPARE(world.feed.signIn(), SignIn::signedIn(QStringLiteral("ada@example.com")));
     QVERIFY(MeetingPill::due(world.feed.events(), world.now));
     QTRY_VERIFY(view.section(QStringLiteral("NextRow")));
-    // The keychain work the cycle left queued is done before the keyring locks: a job whose look at the
-    // keyring came before the lock would meet the prompt in the keychain library, not the feed's.
+    // The keychain work the cycle left behind it (the handled-alert pull's reads) is done before the
+    // keyring locks: a job whose look at the keyring came before the lock would meet the prompt in the
+    // keychain library, not the feed's.
+    QVERIFY(world.handledPulled());
     QVERIFY(test::waitUntilKeychainIdle(tessel::test::mustComeMs));
 
     QVERIFY(keyring.lock());
