@@ -154,18 +154,31 @@ void CalendarFeed::start()
     keyringPromptChanged();
 }
 
+void CalendarFeed::enter(const SignIn &signIn)
+{
+    setSignIn(signIn);
+    // Signed in, or offline with what was last read, the events are the person's meetings. In every other
+    // state the panel shows none, and so the tray counts down to none and no alert comes for them.
+    if (!signIn.signedIn() && signIn.kind != SignIn::Kind::offline) forgetEvents();
+}
+
+bool CalendarFeed::showsMeetings() const
+{
+    return m_signIn.signedIn() || (m_signIn.kind == SignIn::Kind::offline && !m_events.isEmpty());
+}
+
 void CalendarFeed::keyringPromptChanged()
 {
     // While the keyring asks for its password, the feed waits for it, signed in or not.
     if (KeychainPrompts::open()) {
-        if (!m_signIn.signedIn()) setSignIn(SignIn::keyringWaiting());
+        if (!m_signIn.signedIn()) enter(SignIn::keyringWaiting());
         return;
     }
     if (m_signIn.kind != SignIn::Kind::keyringWaiting) return;
     // Answered: what the keyring holds now is for a read to say. The cycle that waited goes on and says
     // it; a prompt another reader met (a sign-in being saved) is followed by a cycle of the feed's own,
     // which asks nothing of a keyring the person left locked.
-    setSignIn(SignIn::unknown());
+    enter(SignIn::unknown());
     refresh();
 }
 
@@ -194,7 +207,7 @@ void CalendarFeed::unlockKeyring()
 {
     if (m_demo) return;
     KeychainPrompts::askAgain();
-    setSignIn(SignIn::unknown());
+    enter(SignIn::unknown());
     // A cycle under way may have read the keyring already: another follows it.
     if (m_inflight)
         m_refreshAgain = true;
@@ -231,46 +244,38 @@ void CalendarFeed::cycleFrom(std::optional<SessionVault::Session> stored, bool s
             self->cycleWithSession(outcome.token, outcome.email, finished);
             return;
         case Exchange::Kind::refused:
-            self->setSignIn(SignIn::refused(outcome.reason));
+            self->enter(SignIn::refused(outcome.reason));
             Diag::note(feedRefusedNote + outcome.reason);
             CalendarRecords::failed(RecordFeature::signin, QStringLiteral("keyring_refused"));
             break;
         case Exchange::Kind::transient:
-            self->setSignIn(SignIn::offline(outcome.reason));
+            self->enter(SignIn::offline(outcome.reason));
             CalendarRecords::failed(RecordFeature::network, QStringLiteral("hub_unreachable"));
             break;
         case Exchange::Kind::keyringLocked:
-            self->keyringOutOfReach(SignIn::keyringLocked());
+            self->enter(SignIn::keyringLocked());
             Diag::note(feedKeyringLockedNote);
             break;
         case Exchange::Kind::noKeyring:
             // A session the read found in the locked keyring is kept there, not gone.
             if (storedLocked) {
-                self->keyringOutOfReach(SignIn::keyringLocked());
+                self->enter(SignIn::keyringLocked());
                 Diag::note(feedKeyringLockedNote);
                 break;
             }
             // Nothing kept, and the keyring stayed locked when the person was asked: a sign-in being
             // saved was not.
             if (KeychainPrompts::declined()) {
-                self->keyringOutOfReach(SignIn::notSaved());
+                self->enter(SignIn::notSaved());
                 Diag::note(feedNotSavedNote);
                 break;
             }
-            self->setSignIn(SignIn::noKeyring());
+            self->enter(SignIn::noKeyring());
             Diag::note(feedNoKeyringNote);
             break;
         }
         finished();
     });
-}
-
-void CalendarFeed::keyringOutOfReach(const SignIn &signIn)
-{
-    setSignIn(signIn);
-    // Until the person unlocks the keyring or signs in again the calendar is not read: the meetings read
-    // before leave the tray's countdown and the alerts, as they left the panel.
-    forgetEvents();
 }
 
 void CalendarFeed::forgetEvents()
@@ -313,12 +318,12 @@ void CalendarFeed::applyPulls(const QString &token, const QString &email, const 
 {
     if (prefs.code == 401 || events.code == 401) {
         SessionVault::clear();
-        setSignIn(SignIn::unknown());
+        enter(SignIn::unknown());
         Diag::note(feedSessionEndedNote);
         finished();
         return;
     }
-    setSignIn(SignIn::signedIn(email));
+    enter(SignIn::signedIn(email));
     // The handled-alert pull runs beside the rest of the cycle and may end after it.
     QPointer<CalendarFeed> self(this);
     QMetaObject::invokeMethod(

@@ -89,6 +89,10 @@ public:
 
     [[nodiscard]] SignIn signIn() const { return m_signIn; }
     [[nodiscard]] QList<DayEvent> events() const { return m_events; }
+    // Whether the events are the person's meetings, for the panel to show as the tray counts down to them
+    // and the alerts come: signed in, or offline with what was last read. In every other state the feed's
+    // own work leaves it no events.
+    [[nodiscard]] bool showsMeetings() const;
     // Setters of the published state for screenshot runs and tests; the feed's own work goes through
     // its cycle, the demo data and the account actions.
     void setEvents(const QList<DayEvent> &events);
@@ -214,8 +218,8 @@ private:
     void raiseRevision();
     // The keyring's prompt came on screen or went.
     void keyringPromptChanged();
-    // The keyring stayed locked: `signIn` says where the sign-in is, and the events read with it go.
-    void keyringOutOfReach(const SignIn &signIn);
+    // Moves to `signIn`; the events go with a state that shows no meetings.
+    void enter(const SignIn &signIn);
     // Drops the events and their raw JSON (one more `revision`) when there are any.
     void forgetEvents();
 
