@@ -219,13 +219,13 @@ void CalendarFeed::cycle(std::function<void()> finished)
 {
     // The session is in the keychain: read it on the keychain's worker, carry on here with it.
     SessionVault::findThen(this, [this, finished = std::move(finished)](const SessionVault::Found &found) {
-        cycleFrom(found.session, found.locked, finished);
+        cycleFrom(found, finished);
     });
 }
 
-void CalendarFeed::cycleFrom(std::optional<SessionVault::Session> stored, bool storedLocked,
-                             std::function<void()> finished)
+void CalendarFeed::cycleFrom(const SessionVault::Found &found, std::function<void()> finished)
 {
+    std::optional<SessionVault::Session> stored = found.session;
     if (stored && stored->exp > 0 && feedSeconds(now()) + expiryMarginSeconds > stored->exp) {
         SessionVault::clear();
         stored.reset();
@@ -236,7 +236,7 @@ void CalendarFeed::cycleFrom(std::optional<SessionVault::Session> stored, bool s
     }
 
     QPointer<CalendarFeed> self(this);
-    FeedWire::exchangeKeyring([self, storedLocked, finished = std::move(finished)](const Exchange &outcome) {
+    FeedWire::exchangeKeyring([self, found, finished = std::move(finished)](const Exchange &outcome) {
         if (!self) return;
         switch (outcome.kind) {
         case Exchange::Kind::ok:
@@ -258,14 +258,14 @@ void CalendarFeed::cycleFrom(std::optional<SessionVault::Session> stored, bool s
             break;
         case Exchange::Kind::noKeyring:
             // A session the read found in the locked keyring is kept there, not gone.
-            if (storedLocked) {
+            if (found.locked) {
                 self->enter(SignIn::keyringLocked());
                 Diag::note(feedKeyringLockedNote);
                 break;
             }
             // Nothing kept, and the keyring stayed locked when the person was asked: a sign-in being
-            // saved was not.
-            if (KeychainPrompts::declined()) {
+            // saved was not. A session signed out here is not one of those: the person is signed out.
+            if (KeychainPrompts::declined() && !found.signedOut) {
                 self->enter(SignIn::notSaved());
                 Diag::note(feedNotSavedNote);
                 break;
@@ -424,6 +424,7 @@ void CalendarFeed::setSignInOpeningMs(int ms)
 
 void CalendarFeed::signOutHere()
 {
+    // Removed now, or once the keyring lets it go: it is not read back in meanwhile.
     SessionVault::clear();
     setSignIn(SignIn::unknown());
     setEvents({});

@@ -208,9 +208,8 @@ signals:
 
 private:
     void cycle(std::function<void()> finished);
-    // `storedLocked`: the read found the session in a keyring the person left locked.
-    void cycleFrom(std::optional<SessionVault::Session> stored, bool storedLocked,
-                   std::function<void()> finished);
+    // `found`: what the read of the vault found (a session, one in the locked keyring, one signed out).
+    void cycleFrom(const SessionVault::Found &found, std::function<void()> finished);
     void cycleWithSession(const QString &token, const QString &email, std::function<void()> finished);
     void applyPulls(const QString &token, const QString &email, const Reply &prefs, const Reply &events,
                     std::function<void()> finished);

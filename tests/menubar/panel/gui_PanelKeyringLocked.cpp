@@ -113,6 +113,8 @@ private slots:
     void signInNotSavedOffersToSignInAgain_data();
     void signInNotSavedOffersToSignInAgain();
     void lockedMidRunLeavesNoMeetingAnywhere();
+    void disconnectHoldsWhileTheKeyringStaysLocked_data();
+    void disconnectHoldsWhileTheKeyringStaysLocked();
 
 private:
     // The test seeds and reads the service from its own thread, the GUI thread, on purpose.
@@ -340,6 +342,84 @@ void gui_PanelKeyringLocked::lockedMidRunLeavesNoMeetingAnywhere()
     QCOMPARE(world.feed.signIn(), SignIn::keyringLocked());
     QVERIFY(!MeetingPill::due(world.feed.events(), world.now));
     QCOMPARE(keyring.count(QStringLiteral("prompt ")), 1);
+}
+
+void gui_PanelKeyringLocked::disconnectHoldsWhileTheKeyringStaysLocked_data()
+{
+    QTest::addColumn<bool>("dismissedBefore");
+    // Another program's reader met the locked keyring first; the person dismissed its prompt.
+    QTest::addRow("an unlock dismissed before Disconnect") << true;
+    // Disconnect's own removal asks for the keyring; the person dismisses that.
+    QTest::addRow("the unlock Disconnect asks for dismissed") << false;
+}
+
+// Signed in, the keyring locks, and the person presses Disconnect while its unlock stands dismissed: the
+// session kept in the keyring cannot be removed yet, but it is signed out all the same. No later read takes
+// it back in, and once the keyring opens it goes; the person stays signed out (no shared keyring here to
+// connect again with) and the kept session is never used again.
+void gui_PanelKeyringLocked::disconnectHoldsWhileTheKeyringStaysLocked()
+{
+    QFETCH(bool, dismissedBefore);
+    test::FeedWorld world;
+    test::serveFeedAccount(world.web);
+    test::PromptingKeyring keyring(QStringLiteral(TESSEL_PROMPT_SECRETS),
+                                   {QStringLiteral("--keyring"), QStringLiteral("unlocked")});
+    QVERIFY(keyring.startAsTheKeychain());
+    QVERIFY(Keychain::add(keptSession, R"({"t":"sess-kept","e":"ada@example.com","x":0})").ok());
+    const QString tokenAccount = QString::fromLatin1(calendar::HandledSync::accountTokenAccount);
+    calendar::HandledSync::KC::write(tokenAccount, QStringLiteral("account-token-kept"));
+    QVERIFY(world.cycle());
+    QCOMPARE(world.feed.signIn(), SignIn::signedIn(QStringLiteral("ada@example.com")));
+    // The keychain work the cycle left behind it is done before the keyring locks.
+    QVERIFY(world.handledPulled());
+    QVERIFY(test::waitUntilKeychainIdle(tessel::test::mustComeMs));
+    QVERIFY(keyring.lock());
+
+    // Another program's reader, on the keychain's worker as the program's readers are.
+    const auto otherReader = [tokenAccount] {
+        Keychain::runOnWorker([tokenAccount] { (void)calendar::HandledSync::KC::read(tokenAccount); });
+    };
+    if (dismissedBefore) {
+        otherReader();
+        QVERIFY(!keyring.takeLine(QStringLiteral("prompt "), tessel::test::mustComeMs).isEmpty());
+        keyring.send("dismiss");
+        QVERIFY(test::waitUntilKeychainIdle(tessel::test::mustComeMs));
+        QTRY_VERIFY(KeychainPrompts::declined());
+        // The feed has not looked since: Disconnect is still on offer.
+        QCOMPARE(world.feed.signIn(), SignIn::signedIn(QStringLiteral("ada@example.com")));
+    }
+    const qsizetype pullsBefore = world.web.requestsTo(test::prefsPath).size();
+    world.feed.signOutHere();
+    if (!dismissedBefore) {
+        QVERIFY(!keyring.takeLine(QStringLiteral("prompt "), tessel::test::mustComeMs).isEmpty());
+        keyring.send("dismiss");
+    }
+    QVERIFY(test::waitUntilKeychainIdle(tessel::test::mustComeMs));
+    const qsizetype prompts = keyring.count(QStringLiteral("prompt "));
+
+    // While the keyring stays locked, the feed reads no sign-in kept in it: the person is signed out.
+    QVERIFY(world.cycle());
+    QCOMPARE(world.feed.signIn(), SignIn::noKeyring());
+    QVERIFY(world.cycle());
+    QCOMPARE(world.feed.signIn(), SignIn::noKeyring());
+    QCOMPARE(keyring.count(QStringLiteral("prompt ")), prompts);
+
+    // The person unlocks the keyring for another program.
+    KeychainPrompts::askAgain();
+    otherReader();
+    QVERIFY(!keyring.takeLine(QStringLiteral("prompt "), tessel::test::mustComeMs).isEmpty());
+    keyring.send("approve");
+    QVERIFY(test::waitUntilKeychainIdle(tessel::test::mustComeMs));
+
+    QVERIFY(world.cycle());
+    QCOMPARE(world.feed.signIn(), SignIn::noKeyring());
+    QCOMPARE(Keychain::read(keptSession).status, Keychain::itemNotFound);
+    QVERIFY(world.cycle());
+    QCOMPARE(world.feed.signIn(), SignIn::noKeyring());
+    const QList<test::RecordedRequest> pulls = world.web.requestsTo(test::prefsPath);
+    QCOMPARE(pulls.size(), pullsBefore);
+    // What the window keeps was not touched.
+    QCOMPARE(calendar::HandledSync::KC::read(tokenAccount), QStringLiteral("account-token-kept"));
 }
 
 QTEST_MAIN(gui_PanelKeyringLocked)
