@@ -31,6 +31,7 @@ const QString feedKeyringLockedNote =
     QStringLiteral("sign-in: the keyring stayed locked; the sign-in kept there waits for it");
 const QString feedNotSavedNote =
     QStringLiteral("sign-in: the keyring stayed locked; no sign-in is kept there");
+const QString feedNotCreatedNote = QStringLiteral("sign-in: no keyring was created; no sign-in is kept");
 const QString feedRefusedNote = QStringLiteral("sign-in refused: ");
 const QString feedSessionEndedNote = QStringLiteral("session ended by the server; trading the keyring again");
 
@@ -169,12 +170,14 @@ bool CalendarFeed::showsMeetings() const
 
 void CalendarFeed::keyringPromptChanged()
 {
-    // While the keyring asks for its password, the feed waits for it, signed in or not.
+    // While the keyring asks for a password, the feed waits for it, signed in or not; what it waits for is
+    // what the prompt asks: to unlock the keyring, or to make a new one.
     if (KeychainPrompts::open()) {
-        if (!m_signIn.signedIn()) enter(SignIn::keyringWaiting());
+        if (!m_signIn.signedIn())
+            enter(KeychainPrompts::createsKeyring() ? SignIn::keyringCreating() : SignIn::keyringWaiting());
         return;
     }
-    if (m_signIn.kind != SignIn::Kind::keyringWaiting) return;
+    if (!m_signIn.waitsForKeyring()) return;
     // Answered: what the keyring holds now is for a read to say. The cycle that waited goes on and says
     // it; a prompt another reader met (a sign-in being saved) is followed by a cycle of the feed's own,
     // which asks nothing of a keyring the person left locked.
@@ -263,11 +266,13 @@ void CalendarFeed::cycleFrom(const SessionVault::Found &found, std::function<voi
                 Diag::note(feedKeyringLockedNote);
                 break;
             }
-            // Nothing kept, and the keyring stayed locked when the person was asked: a sign-in being
-            // saved was not. A session signed out here is not one of those: the person is signed out.
+            // Nothing kept, and the person said no to the keyring's prompt: a sign-in being saved was not,
+            // as the keyring stayed locked, or as no keyring was made to keep it. A session signed out here
+            // is not one of those: the person is signed out.
             if (KeychainPrompts::declined() && !found.signedOut) {
-                self->enter(SignIn::notSaved());
-                Diag::note(feedNotSavedNote);
+                const bool noneMade = KeychainPrompts::createsKeyring();
+                self->enter(noneMade ? SignIn::keyringNotCreated() : SignIn::notSaved());
+                Diag::note(noneMade ? feedNotCreatedNote : feedNotSavedNote);
                 break;
             }
             self->enter(SignIn::noKeyring());

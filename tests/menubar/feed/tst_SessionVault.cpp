@@ -199,6 +199,12 @@ void tst_SessionVault::signInValues()
     QVERIFY(SignIn::notSaved().needsSignIn());
     QVERIFY(!SignIn::notSaved().needsUnlock());
     QVERIFY(SignIn::keyringLocked().needsUnlock());
+    // No keyring was made for it: nothing is kept, so the way on is to sign in again.
+    QVERIFY(SignIn::keyringNotCreated().needsSignIn());
+    QVERIFY(!SignIn::keyringNotCreated().needsUnlock());
+    QVERIFY(SignIn::keyringCreating().waitsForKeyring());
+    QVERIFY(SignIn::keyringWaiting().waitsForKeyring());
+    QVERIFY(SignIn::keyringCreating() != SignIn::keyringWaiting());
     QVERIFY(!SignIn::keyringLocked().needsSignIn());
     QVERIFY(!SignIn::offline(QStringLiteral("r")).needsSignIn());
     QVERIFY(!SignIn::unknown().needsSignIn());

@@ -227,18 +227,41 @@ void gui_PanelKeyringLocked::promptOpenAtLaunchIsWaitedFor()
 void gui_PanelKeyringLocked::signInNotSavedOffersToSignInAgain_data()
 {
     QTest::addColumn<QString>("keyringAtStart");
-    // The keyring's prompt asks for the password of a new keyring.
-    QTest::addRow("no keyring yet: its creation cancelled") << "none";
+    // While the prompt is open: the feed's state, the panel's line and the card's title.
+    QTest::addColumn<SignIn>("waiting");
+    QTest::addColumn<QString>("waitingLine");
+    QTest::addColumn<QString>("waitingTitle");
+    // Once it was dismissed: the feed's state, the panel's line, and what the card asks of the next time.
+    QTest::addColumn<SignIn>("dismissed");
+    QTest::addColumn<QString>("dismissedLine");
+    QTest::addColumn<QString>("nextTime");
+    // The keyring's prompt asks for the password of a new keyring: it is said so, never that a keyring
+    // is locked.
+    QTest::addRow("no keyring yet: its creation cancelled")
+        << "none" << SignIn::keyringCreating()
+        << QStringLiteral("Waiting for a password for your new keyring")
+        << QStringLiteral("Waiting for your new keyring") << SignIn::keyringNotCreated()
+        << QStringLiteral("Your Kestrano sign-in was not saved because no keyring was created")
+        << QStringLiteral("choose a password for the new keyring");
     // The keyring is there, locked, keeping nothing of this program's.
-    QTest::addRow("a locked keyring holding nothing: its unlock dismissed") << "locked";
+    QTest::addRow("a locked keyring holding nothing: its unlock dismissed")
+        << "locked" << SignIn::keyringWaiting() << waitingText << QStringLiteral("Waiting for your keyring")
+        << SignIn::notSaved() << notSavedText << QStringLiteral("unlock the keyring");
 }
 
 // A first sign-in whose save the keyring refused (the person cancelled its prompt): nothing was kept, so
 // the panel and the settings say that the sign-in was not saved and offer "Continue with Kestrano" again,
-// never that it is kept in the locked keyring; the next sign-in, approved, is kept and signs in.
+// never that it is kept in the locked keyring; the next sign-in, approved, is kept and signs in. Each says
+// what the prompt asked: to unlock the keyring, or a password for a new one.
 void gui_PanelKeyringLocked::signInNotSavedOffersToSignInAgain()
 {
     QFETCH(QString, keyringAtStart);
+    QFETCH(SignIn, waiting);
+    QFETCH(QString, waitingLine);
+    QFETCH(QString, waitingTitle);
+    QFETCH(SignIn, dismissed);
+    QFETCH(QString, dismissedLine);
+    QFETCH(QString, nextTime);
     test::FeedWorld world;
     world.goodTrade();
     test::serveFeedAccount(world.web);
@@ -259,14 +282,15 @@ void gui_PanelKeyringLocked::signInNotSavedOffersToSignInAgain()
 
     test::click(view.findChild<GoldButton *>(QStringLiteral("signInButton")));
     QVERIFY(!keyring.takeLine(QStringLiteral("prompt "), tessel::test::mustComeMs).isEmpty());
-    QTRY_COMPARE(accountText(view), waitingText);
+    QTRY_COMPARE(world.feed.signIn(), waiting);
+    QTRY_COMPARE(accountText(view), waitingLine);
     // The prompt asks so that the sign-in can be saved: nothing is kept yet.
-    QCOMPARE(card.titleText(), QStringLiteral("Waiting for your keyring"));
+    QCOMPARE(card.titleText(), waitingTitle);
     QVERIFY2(!card.bodyText().contains(QStringLiteral("kept")), qPrintable(card.bodyText()));
     keyring.send("dismiss");
-    QTRY_COMPARE(world.feed.signIn(), SignIn::notSaved());
+    QTRY_COMPARE(world.feed.signIn(), dismissed);
 
-    QTRY_COMPARE(accountText(view), notSavedText);
+    QTRY_COMPARE(accountText(view), dismissedLine);
     auto *again = view.findChild<GoldButton *>(QStringLiteral("signInButton"));
     QVERIFY(again);
     QVERIFY(again->isVisible());
@@ -276,15 +300,17 @@ void gui_PanelKeyringLocked::signInNotSavedOffersToSignInAgain()
     QVERIFY2(!card.bodyText().contains(QStringLiteral("kept in")) &&
                  !card.bodyText().contains(QStringLiteral("Nothing was removed")),
              qPrintable(card.bodyText()));
+    QVERIFY2(card.bodyText().contains(nextTime), qPrintable(card.bodyText()));
     QCOMPARE(card.filledButton()->text(), QStringLiteral("Continue with Kestrano"));
     // It stays so: later cycles find nothing kept and ask nothing.
     QVERIFY(world.cycle());
-    QCOMPARE(world.feed.signIn(), SignIn::notSaved());
+    QCOMPARE(world.feed.signIn(), dismissed);
     QCOMPARE(keyring.count(QStringLiteral("prompt ")), 1);
 
-    // Signing in asks for the keyring again; approved, the sign-in is kept and read back.
+    // Signing in asks for the keyring again, as the first time; approved, the sign-in is kept and read back.
     test::click(again);
     QVERIFY(!keyring.takeLine(QStringLiteral("prompt "), tessel::test::mustComeMs).isEmpty());
+    QTRY_COMPARE(accountText(view), waitingLine);
     keyring.send("approve");
     QTRY_COMPARE(world.feed.signIn(), SignIn::signedIn(QStringLiteral("a@b.example")));
     QCOMPARE(Keychain::read(keptKeyring).data, QByteArray(test::FeedWorld::keyringToken));
