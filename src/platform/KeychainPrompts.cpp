@@ -10,6 +10,7 @@ namespace tessel {
 namespace {
 std::atomic<bool> keychainPromptOpen{false};
 std::atomic<bool> keychainPromptDeclined{false};
+std::atomic<bool> keychainPromptCreates{false};
 } // namespace
 
 KeychainPrompts &KeychainPrompts::shared()
@@ -32,13 +33,20 @@ bool KeychainPrompts::declined()
     return keychainPromptDeclined.load();
 }
 
+bool KeychainPrompts::createsKeyring()
+{
+    return keychainPromptCreates.load();
+}
+
 void KeychainPrompts::askAgain()
 {
     if (keychainPromptDeclined.exchange(false)) publish();
 }
 
-void KeychainPrompts::noteOpen(bool open)
+void KeychainPrompts::noteOpen(bool open, bool createsKeyring)
 {
+    // What it asks is known before it reads as open; once it closes, what it asked stays.
+    if (open) keychainPromptCreates = createsKeyring;
     if (keychainPromptOpen.exchange(open) != open) publish();
 }
 

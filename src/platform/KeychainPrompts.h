@@ -26,6 +26,10 @@ public:
     // The person dismissed a keyring prompt in this run and has not asked for the keyring since. Any
     // thread.
     [[nodiscard]] static bool declined();
+    // What the prompt on screen asks for, or the last one did once none is: the password of a new keyring
+    // (the secret service had none to keep items in), rather than the one that unlocks the keyring there
+    // is. Any thread.
+    [[nodiscard]] static bool createsKeyring();
     // Whether a call may put a prompt on screen: false while the last answer stands as a dismissal.
     [[nodiscard]] static bool mayAsk() { return !declined(); }
 
@@ -33,8 +37,9 @@ public:
     // thread.
     static void askAgain();
 
-    // From the keychain's worker: a prompt came on screen or went; the person dismissed one.
-    static void noteOpen(bool open);
+    // From the keychain's worker: a prompt came on screen (one for a new keyring's password, or not) or
+    // went; the person dismissed one.
+    static void noteOpen(bool open, bool createsKeyring = false);
     static void noteDismissed();
 
 signals:

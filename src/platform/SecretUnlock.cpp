@@ -240,6 +240,8 @@ void SecretUnlock::createDefaultKeyring()
     ask(secretUnlockServicePath, secretUnlockServiceInterface, QStringLiteral("CreateCollection"),
         {properties, QStringLiteral("default")}, [this](const QList<QVariant> &reply) {
             if (reply.size() < 2) return finish(Outcome::goOn);
+            // Its prompt asks for the new keyring's password, not to unlock one.
+            m_creates = true;
             promptOrGoOn(reply.at(1).value<QDBusObjectPath>());
         });
 }
@@ -249,6 +251,7 @@ void SecretUnlock::unlock(const QList<QDBusObjectPath> &objects)
     ask(secretUnlockServicePath, secretUnlockServiceInterface, QStringLiteral("Unlock"),
         {QVariant::fromValue(objects)}, [this](const QList<QVariant> &reply) {
             if (reply.size() < 2) return finish(Outcome::goOn);
+            m_creates = false;
             promptOrGoOn(reply.at(1).value<QDBusObjectPath>());
         });
 }
@@ -301,7 +304,7 @@ void SecretUnlock::show(const QString &prompt)
         if (m_hooks.prompting) m_hooks.prompting(true);
         SecretUnlockTurns &turns = secretUnlockTurns();
         turns.open = true;
-        KeychainPrompts::noteOpen(true);
+        KeychainPrompts::noteOpen(true, m_creates);
         for (SecretUnlock *waiting : std::as_const(turns.waiting))
             waiting->waitingBehind(true);
     });

@@ -106,6 +106,8 @@ private:
     // Waiting behind another job's prompt, told that it is open.
     bool m_behindOpen = false;
     QString m_prompt;
+    // The prompt asks for the password of a new keyring, not to unlock one.
+    bool m_creates = false;
     bool m_open = false;
     bool m_finished = false;
     bool m_callerGone = false;

@@ -39,7 +39,10 @@ MenuBarClock &MenuBarClock::shared()
     return *instance;
 }
 
-MenuBarClock::MenuBarClock(QObject *parent) : QObject(parent), m_format(ClockFormat::load())
+MenuBarClock::MenuBarClock(QObject *parent) : MenuBarClock(CalendarFeed::shared(), parent) {}
+
+MenuBarClock::MenuBarClock(CalendarFeed &feed, QObject *parent)
+    : QObject(parent), m_feed(&feed), m_format(ClockFormat::load())
 {
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -110,7 +113,7 @@ ClockFace MenuBarClock::readFace(const QDateTime &now) const
     face.shown = dateRepeatsBrimwell ? QStringLiteral("mark") : face.mode;
     face.layout = layout();
     face.time = m_format.plainText(now, face.zone);
-    if (pillOn()) face.meeting = MeetingPill::due(CalendarFeed::shared().events(), now);
+    if (pillOn() && m_feed) face.meeting = MeetingPill::due(m_feed->events(), now);
     if (face.meeting) {
         face.minutes = MeetingPill::minutes(*face.meeting, now);
         face.style = MeetingPill::style();
@@ -222,9 +225,9 @@ void MenuBarClock::arm()
     const qint64 nowMs = Clock::nowMs();
     qint64 fireMs = periodMs * (nowMs / periodMs + 1) + clockSlackMs;
     // The pill may change between two boundaries, for a meeting that starts off the minute.
-    if (pillOn())
-        if (const std::optional<QDateTime> pill = MeetingPill::nextChange(
-                CalendarFeed::shared().events(), QDateTime::fromMSecsSinceEpoch(nowMs)))
+    if (pillOn() && m_feed)
+        if (const std::optional<QDateTime> pill =
+                MeetingPill::nextChange(m_feed->events(), QDateTime::fromMSecsSinceEpoch(nowMs)))
             fireMs = std::min(fireMs, pill->toMSecsSinceEpoch() + clockSlackMs);
     m_timer.start(int(fireMs - nowMs));
 }

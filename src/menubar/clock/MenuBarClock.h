@@ -13,6 +13,7 @@ class QSystemTrayIcon;
 
 namespace tessel::menubar {
 
+class CalendarFeed;
 struct ClockFace;
 
 // What the tray item shows: the stacked or one-line clock, today's date tile, or the product mark,
@@ -39,8 +40,9 @@ public:
     // Has the locale's date formats the clock writes made on a worker thread (started once the
     // application object exists), so that the first face does not wait for them.
     static void prepareInBackground();
-    // A clock of its own (tests); the application uses `shared()`.
+    // A clock of its own (tests), over the shared feed or `feed`; the application uses `shared()`.
     explicit MenuBarClock(QObject *parent = nullptr);
+    explicit MenuBarClock(CalendarFeed &feed, QObject *parent = nullptr);
 
     // "clock", "date" or "mark"; "clock" for anything else.
     [[nodiscard]] static QString mode();
@@ -95,6 +97,8 @@ private:
     // Everything a render at `now` shows, read once from the settings, the feed and the handoff.
     [[nodiscard]] ClockFace readFace(const QDateTime &now) const;
 
+    // The meetings counted down to: the feed's events, which it holds only in a state that shows them.
+    QPointer<CalendarFeed> m_feed;
     QPointer<StatusButton> m_button;
     QTimer m_timer;
     QTimer m_titleTimer;

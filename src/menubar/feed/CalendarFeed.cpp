@@ -31,6 +31,7 @@ const QString feedKeyringLockedNote =
     QStringLiteral("sign-in: the keyring stayed locked; the sign-in kept there waits for it");
 const QString feedNotSavedNote =
     QStringLiteral("sign-in: the keyring stayed locked; no sign-in is kept there");
+const QString feedNotCreatedNote = QStringLiteral("sign-in: no keyring was created; no sign-in is kept");
 const QString feedRefusedNote = QStringLiteral("sign-in refused: ");
 const QString feedSessionEndedNote = QStringLiteral("session ended by the server; trading the keyring again");
 
@@ -154,18 +155,33 @@ void CalendarFeed::start()
     keyringPromptChanged();
 }
 
+void CalendarFeed::enter(const SignIn &signIn)
+{
+    setSignIn(signIn);
+    // Signed in, or offline with what was last read, the events are the person's meetings. In every other
+    // state the panel shows none, and so the tray counts down to none and no alert comes for them.
+    if (!signIn.signedIn() && signIn.kind != SignIn::Kind::offline) forgetEvents();
+}
+
+bool CalendarFeed::showsMeetings() const
+{
+    return m_signIn.signedIn() || (m_signIn.kind == SignIn::Kind::offline && !m_events.isEmpty());
+}
+
 void CalendarFeed::keyringPromptChanged()
 {
-    // While the keyring asks for its password, the feed waits for it, signed in or not.
+    // While the keyring asks for a password, the feed waits for it, signed in or not; what it waits for is
+    // what the prompt asks: to unlock the keyring, or to make a new one.
     if (KeychainPrompts::open()) {
-        if (!m_signIn.signedIn()) setSignIn(SignIn::keyringWaiting());
+        if (!m_signIn.signedIn())
+            enter(KeychainPrompts::createsKeyring() ? SignIn::keyringCreating() : SignIn::keyringWaiting());
         return;
     }
-    if (m_signIn.kind != SignIn::Kind::keyringWaiting) return;
+    if (!m_signIn.waitsForKeyring()) return;
     // Answered: what the keyring holds now is for a read to say. The cycle that waited goes on and says
     // it; a prompt another reader met (a sign-in being saved) is followed by a cycle of the feed's own,
     // which asks nothing of a keyring the person left locked.
-    setSignIn(SignIn::unknown());
+    enter(SignIn::unknown());
     refresh();
 }
 
@@ -194,7 +210,7 @@ void CalendarFeed::unlockKeyring()
 {
     if (m_demo) return;
     KeychainPrompts::askAgain();
-    setSignIn(SignIn::unknown());
+    enter(SignIn::unknown());
     // A cycle under way may have read the keyring already: another follows it.
     if (m_inflight)
         m_refreshAgain = true;
@@ -206,13 +222,13 @@ void CalendarFeed::cycle(std::function<void()> finished)
 {
     // The session is in the keychain: read it on the keychain's worker, carry on here with it.
     SessionVault::findThen(this, [this, finished = std::move(finished)](const SessionVault::Found &found) {
-        cycleFrom(found.session, found.locked, finished);
+        cycleFrom(found, finished);
     });
 }
 
-void CalendarFeed::cycleFrom(std::optional<SessionVault::Session> stored, bool storedLocked,
-                             std::function<void()> finished)
+void CalendarFeed::cycleFrom(const SessionVault::Found &found, std::function<void()> finished)
 {
+    std::optional<SessionVault::Session> stored = found.session;
     if (stored && stored->exp > 0 && feedSeconds(now()) + expiryMarginSeconds > stored->exp) {
         SessionVault::clear();
         stored.reset();
@@ -223,7 +239,7 @@ void CalendarFeed::cycleFrom(std::optional<SessionVault::Session> stored, bool s
     }
 
     QPointer<CalendarFeed> self(this);
-    FeedWire::exchangeKeyring([self, storedLocked, finished = std::move(finished)](const Exchange &outcome) {
+    FeedWire::exchangeKeyring([self, found, finished = std::move(finished)](const Exchange &outcome) {
         if (!self) return;
         switch (outcome.kind) {
         case Exchange::Kind::ok:
@@ -231,46 +247,40 @@ void CalendarFeed::cycleFrom(std::optional<SessionVault::Session> stored, bool s
             self->cycleWithSession(outcome.token, outcome.email, finished);
             return;
         case Exchange::Kind::refused:
-            self->setSignIn(SignIn::refused(outcome.reason));
+            self->enter(SignIn::refused(outcome.reason));
             Diag::note(feedRefusedNote + outcome.reason);
             CalendarRecords::failed(RecordFeature::signin, QStringLiteral("keyring_refused"));
             break;
         case Exchange::Kind::transient:
-            self->setSignIn(SignIn::offline(outcome.reason));
+            self->enter(SignIn::offline(outcome.reason));
             CalendarRecords::failed(RecordFeature::network, QStringLiteral("hub_unreachable"));
             break;
         case Exchange::Kind::keyringLocked:
-            self->keyringOutOfReach(SignIn::keyringLocked());
+            self->enter(SignIn::keyringLocked());
             Diag::note(feedKeyringLockedNote);
             break;
         case Exchange::Kind::noKeyring:
             // A session the read found in the locked keyring is kept there, not gone.
-            if (storedLocked) {
-                self->keyringOutOfReach(SignIn::keyringLocked());
+            if (found.locked) {
+                self->enter(SignIn::keyringLocked());
                 Diag::note(feedKeyringLockedNote);
                 break;
             }
-            // Nothing kept, and the keyring stayed locked when the person was asked: a sign-in being
-            // saved was not.
-            if (KeychainPrompts::declined()) {
-                self->keyringOutOfReach(SignIn::notSaved());
-                Diag::note(feedNotSavedNote);
+            // Nothing kept, and the person said no to the keyring's prompt: a sign-in being saved was not,
+            // as the keyring stayed locked, or as no keyring was made to keep it. A session signed out here
+            // is not one of those: the person is signed out.
+            if (KeychainPrompts::declined() && !found.signedOut) {
+                const bool noneMade = KeychainPrompts::createsKeyring();
+                self->enter(noneMade ? SignIn::keyringNotCreated() : SignIn::notSaved());
+                Diag::note(noneMade ? feedNotCreatedNote : feedNotSavedNote);
                 break;
             }
-            self->setSignIn(SignIn::noKeyring());
+            self->enter(SignIn::noKeyring());
             Diag::note(feedNoKeyringNote);
             break;
         }
         finished();
     });
-}
-
-void CalendarFeed::keyringOutOfReach(const SignIn &signIn)
-{
-    setSignIn(signIn);
-    // Until the person unlocks the keyring or signs in again the calendar is not read: the meetings read
-    // before leave the tray's countdown and the alerts, as they left the panel.
-    forgetEvents();
 }
 
 void CalendarFeed::forgetEvents()
@@ -313,12 +323,12 @@ void CalendarFeed::applyPulls(const QString &token, const QString &email, const 
 {
     if (prefs.code == 401 || events.code == 401) {
         SessionVault::clear();
-        setSignIn(SignIn::unknown());
+        enter(SignIn::unknown());
         Diag::note(feedSessionEndedNote);
         finished();
         return;
     }
-    setSignIn(SignIn::signedIn(email));
+    enter(SignIn::signedIn(email));
     // The handled-alert pull runs beside the rest of the cycle and may end after it.
     QPointer<CalendarFeed> self(this);
     QMetaObject::invokeMethod(
@@ -419,6 +429,7 @@ void CalendarFeed::setSignInOpeningMs(int ms)
 
 void CalendarFeed::signOutHere()
 {
+    // Removed now, or once the keyring lets it go: it is not read back in meanwhile.
     SessionVault::clear();
     setSignIn(SignIn::unknown());
     setEvents({});

@@ -89,6 +89,10 @@ public:
 
     [[nodiscard]] SignIn signIn() const { return m_signIn; }
     [[nodiscard]] QList<DayEvent> events() const { return m_events; }
+    // Whether the events are the person's meetings, for the panel to show as the tray counts down to them
+    // and the alerts come: signed in, or offline with what was last read. In every other state the feed's
+    // own work leaves it no events.
+    [[nodiscard]] bool showsMeetings() const;
     // Setters of the published state for screenshot runs and tests; the feed's own work goes through
     // its cycle, the demo data and the account actions.
     void setEvents(const QList<DayEvent> &events);
@@ -204,9 +208,8 @@ signals:
 
 private:
     void cycle(std::function<void()> finished);
-    // `storedLocked`: the read found the session in a keyring the person left locked.
-    void cycleFrom(std::optional<SessionVault::Session> stored, bool storedLocked,
-                   std::function<void()> finished);
+    // `found`: what the read of the vault found (a session, one in the locked keyring, one signed out).
+    void cycleFrom(const SessionVault::Found &found, std::function<void()> finished);
     void cycleWithSession(const QString &token, const QString &email, std::function<void()> finished);
     void applyPulls(const QString &token, const QString &email, const Reply &prefs, const Reply &events,
                     std::function<void()> finished);
@@ -214,8 +217,8 @@ private:
     void raiseRevision();
     // The keyring's prompt came on screen or went.
     void keyringPromptChanged();
-    // The keyring stayed locked: `signIn` says where the sign-in is, and the events read with it go.
-    void keyringOutOfReach(const SignIn &signIn);
+    // Moves to `signIn`; the events go with a state that shows no meetings.
+    void enter(const SignIn &signIn);
     // Drops the events and their raw JSON (one more `revision`) when there are any.
     void forgetEvents();
 

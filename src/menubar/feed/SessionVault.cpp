@@ -1,6 +1,7 @@
 #include "menubar/feed/SessionVault.h"
 
 #include "kits/account/KestranoJson.h"
+#include "platform/Defaults.h"
 #include "platform/Keychain.h"
 
 #include <QCoreApplication>
@@ -32,6 +33,27 @@ void vaultWrite(std::function<void()> write)
     }
     write();
 }
+
+bool vaultSignedOut()
+{
+    return Defaults::standard().boolOr(QString::fromLatin1(SessionVault::signedOutKey), false);
+}
+
+void vaultMarkSignedOut(bool signedOut)
+{
+    const QString key = QString::fromLatin1(SessionVault::signedOutKey);
+    if (signedOut)
+        Defaults::standard().setValue(key, true);
+    else if (Defaults::standard().contains(key))
+        Defaults::standard().remove(key);
+}
+
+// Removes the item; until the keychain has let it go, the session stays signed out.
+void vaultRemove()
+{
+    const int status = Keychain::remove(vaultItem());
+    vaultMarkSignedOut(status != Keychain::success && status != Keychain::itemNotFound);
+}
 } // namespace
 
 std::optional<SessionVault::Session> SessionVault::load()
@@ -42,6 +64,12 @@ std::optional<SessionVault::Session> SessionVault::load()
 SessionVault::Found SessionVault::find()
 {
     if (!allowed) return {};
+    // Signed out here while the keyring kept it out of reach: it goes now if it can, and is never read
+    // back in either way.
+    if (vaultSignedOut()) {
+        vaultRemove();
+        return {std::nullopt, false, true};
+    }
     const KeychainResult result = Keychain::read(vaultItem());
     if (result.status == Keychain::interactionNotAllowed) return {std::nullopt, true};
     if (!result.ok() || result.data.isEmpty()) return {};
@@ -94,14 +122,17 @@ void SessionVault::save(const QString &token, const QString &email, double exp)
     object.insert(QStringLiteral("x"), std::isfinite(exp) ? exp : 0.0);
     const QByteArray data = QJsonDocument(object).toJson(QJsonDocument::Compact);
     vaultWrite([data] {
-        if (Keychain::update(vaultItem(), data) == Keychain::itemNotFound) Keychain::add(vaultItem(), data);
+        int status = Keychain::update(vaultItem(), data);
+        if (status == Keychain::itemNotFound) status = Keychain::add(vaultItem(), data).status;
+        // The signed-out session, if one was still there, is replaced by this one.
+        if (status == Keychain::success) vaultMarkSignedOut(false);
     });
 }
 
 void SessionVault::clear()
 {
     if (!allowed) return;
-    vaultWrite([] { Keychain::remove(vaultItem()); });
+    vaultWrite([] { vaultRemove(); });
 }
 
 } // namespace tessel::menubar

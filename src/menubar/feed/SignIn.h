@@ -10,11 +10,14 @@ namespace tessel::menubar {
 // address of `signedIn`, the reason of `refused` and `offline`). Two values are equal when kind and
 // text are.
 //
-// Three kinds belong to the desktop's keyring, where the sign-in is kept: `keyringWaiting` while the
-// keyring's prompt for its password is on screen and the feed waits for it; `keyringLocked` once the
-// person dismissed it and a read found the sign-in in the locked keyring: it is still kept there, out of
-// reach until they unlock the keyring; `notSaved` once the person dismissed it and nothing of the sign-in
-// is kept: the keyring stayed locked (or was never made) when it was to be saved, and they sign in again.
+// Five kinds belong to the desktop's keyring, where the sign-in is kept, and say what its prompt asked:
+// `keyringWaiting` while the prompt that unlocks the keyring is on screen and the feed waits for it;
+// `keyringCreating` while the prompt asks for the password of a new keyring instead (there was none to
+// keep the sign-in in); `keyringLocked` once the person dismissed an unlock and a read found
+// the sign-in in the locked keyring: it is still kept there, out of reach until they unlock the keyring;
+// `notSaved` once the person dismissed an unlock and nothing of the sign-in is kept: the keyring stayed
+// locked when it was to be saved; `keyringNotCreated` once the person cancelled the new keyring, so there
+// is none to keep it. After either of the last two they sign in again.
 struct SignIn
 {
     enum class Kind {
@@ -24,8 +27,10 @@ struct SignIn
         unknown,
         noKeyring,
         keyringWaiting,
+        keyringCreating,
         keyringLocked,
-        notSaved
+        notSaved,
+        keyringNotCreated
     };
 
     Kind kind = Kind::unknown;
@@ -38,15 +43,23 @@ struct SignIn
     [[nodiscard]] static SignIn unknown() { return {Kind::unknown, {}}; }
     [[nodiscard]] static SignIn noKeyring() { return {Kind::noKeyring, {}}; }
     [[nodiscard]] static SignIn keyringWaiting() { return {Kind::keyringWaiting, {}}; }
+    [[nodiscard]] static SignIn keyringCreating() { return {Kind::keyringCreating, {}}; }
     [[nodiscard]] static SignIn keyringLocked() { return {Kind::keyringLocked, {}}; }
     [[nodiscard]] static SignIn notSaved() { return {Kind::notSaved, {}}; }
+    [[nodiscard]] static SignIn keyringNotCreated() { return {Kind::keyringNotCreated, {}}; }
 
     // The person has to sign in: the keyring was refused, there is none, or the sign-in was not saved.
     [[nodiscard]] bool needsSignIn() const
     {
-        return kind == Kind::refused || kind == Kind::noKeyring || kind == Kind::notSaved;
+        return kind == Kind::refused || kind == Kind::noKeyring || kind == Kind::notSaved ||
+               kind == Kind::keyringNotCreated;
     }
     [[nodiscard]] bool signedIn() const { return kind == Kind::signedIn; }
+    // The feed waits for the person's answer to the keyring's prompt.
+    [[nodiscard]] bool waitsForKeyring() const
+    {
+        return kind == Kind::keyringWaiting || kind == Kind::keyringCreating;
+    }
     // The person has to unlock the keyring that keeps the sign-in.
     [[nodiscard]] bool needsUnlock() const { return kind == Kind::keyringLocked; }
 

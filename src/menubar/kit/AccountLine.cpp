@@ -23,10 +23,14 @@ QString AccountLine::accountText(const SignIn &signIn)
         return QStringLiteral("Waiting for your Kestrano sign-in");
     case SignIn::Kind::keyringWaiting:
         return QStringLiteral("Waiting for your keyring to be unlocked");
+    case SignIn::Kind::keyringCreating:
+        return QStringLiteral("Waiting for a password for your new keyring");
     case SignIn::Kind::keyringLocked:
         return QStringLiteral("Your Kestrano sign-in is kept in the locked keyring");
     case SignIn::Kind::notSaved:
         return QStringLiteral("Your Kestrano sign-in was not saved because the keyring stayed locked");
+    case SignIn::Kind::keyringNotCreated:
+        return QStringLiteral("Your Kestrano sign-in was not saved because no keyring was created");
     case SignIn::Kind::unknown:
         break;
     }

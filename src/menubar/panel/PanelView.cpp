@@ -328,6 +328,9 @@ void PanelView::rebuild()
     const qsizetype focused = before.indexOf(focusWidget.data());
 
     const bool signedIn = m_feed.signIn().signedIn();
+    // The meetings shown are the ones the tray counts down to: signed in, or offline with what was last
+    // read, under the line that says so.
+    const bool meetings = m_feed.showsMeetings();
     const auto next = nextMeeting();
     const PanelModel::Dots dayDots = dots();
     const auto setMonthFn = [this](const QDateTime &d) { setMonth(d); };
@@ -384,7 +387,8 @@ void PanelView::rebuild()
     };
 
     if (m_monthLayout) {
-        if (signedIn) {
+        if (meetings) {
+            if (!signedIn) accountSection();
             if (next)
                 want(
                     QStringLiteral("NextMeetingCard"),
@@ -408,7 +412,8 @@ void PanelView::rebuild()
             monthCard();
         }
     } else {
-        if (signedIn) {
+        if (meetings) {
+            if (!signedIn) accountSection();
             weekStrip();
             if (next && MonthGridModel::sameDay(m_picked, m_now))
                 want(

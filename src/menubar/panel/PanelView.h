@@ -25,7 +25,8 @@ class NoticeRow;
 // state. Two layouts, chosen by "menubar.panel": "timeline" (week strip, the next meeting as a slim
 // row, the picked day's timeline, quick add) and "month" (the next meeting card, quick add, the month
 // card and the picked day's agenda); both end with the world clocks and the footer. Signed out, an
-// account block with the sign-in button replaces the meeting sections. The panel's own notice (a
+// account block with the sign-in button replaces the meeting sections; offline with what was last read,
+// it stands above them (`CalendarFeed::showsMeetings`, as the tray's countdown). The panel's own notice (a
 // setting changed here that could not be saved; never the calendar window's notices) takes a row of
 // its own above the footer while it shows, and the panel grows by it.
 //

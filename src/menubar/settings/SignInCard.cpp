@@ -41,6 +41,19 @@ SignInCard::Face SignInCard::face(const SignIn &signIn, bool signingIn)
                                "your Kestrano sign-in there."),
                 {},
                 {}};
+    case SignIn::Kind::keyringCreating:
+        return {QStringLiteral("Waiting for your new keyring"),
+                QStringLiteral("No keyring has been made on this computer yet. It asks for a password for a "
+                               "new one, where Tessel Calendar can save your Kestrano sign-in."),
+                {},
+                {}};
+    case SignIn::Kind::keyringNotCreated:
+        return {QStringLiteral("Your sign-in was not saved"),
+                QStringLiteral("No keyring was created, so none keeps your Kestrano sign-in for Tessel "
+                               "Calendar. Continue with Kestrano and choose a password for the new keyring "
+                               "when it asks."),
+                signingIn ? opening : QStringLiteral("Continue with Kestrano"),
+                QStringLiteral("Check again")};
     case SignIn::Kind::notSaved:
         return {QStringLiteral("Your sign-in was not saved"),
                 QStringLiteral("Your keyring stayed locked, so it keeps no Kestrano sign-in for Tessel "

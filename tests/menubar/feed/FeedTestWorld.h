@@ -174,6 +174,14 @@ public:
         return finished.wait(timeoutMs);
     }
 
+    // Waits until the handled-alert pull a signed-in cycle starts beside itself has asked the web service:
+    // on its way there it reads the session from the keychain more than once, after the cycle has ended.
+    // False when it did not come.
+    bool handledPulled(int timeoutMs = tessel::test::mustComeMs)
+    {
+        return QTest::qWaitFor([this] { return !web.requestsTo(handledPath).isEmpty(); }, timeoutMs);
+    }
+
     TempHome home;
     std::shared_ptr<MemoryKeychain> keychain;
     FakeServer hub;

@@ -2,6 +2,7 @@
 #include "menubar/feed/AccountDoor.h"
 #include "menubar/feed/SessionVault.h"
 #include "menubar/feed/SignIn.h"
+#include "platform/Defaults.h"
 #include "platform/Keychain.h"
 #include "platform/MemoryKeychain.h"
 #include "support/TempHome.h"
@@ -39,6 +40,7 @@ private slots:
     void saveReplacesInPlaceOrAdds();
     void findSaysWhenTheItemIsLocked_data();
     void findSaysWhenTheItemIsLocked();
+    void removalHoldsWhileTheKeyringIsLocked();
     void signInValues();
     void accountDoorSelftest();
 
@@ -147,6 +149,43 @@ void tst_SessionVault::findSaysWhenTheItemIsLocked()
     QCOMPARE(SessionVault::load().has_value(), session);
 }
 
+// A removal the locked keyring refuses still signs the session out: no read gives it back, in this run or
+// the next, the first read that reaches it removes it, and a session saved later is read as usual.
+void tst_SessionVault::removalHoldsWhileTheKeyringIsLocked()
+{
+    test::TempHome home;
+    putItem(*m_keychain, R"({"t":"tok","e":"a@b.example","x":5})");
+    // The keychain's answer for an item in a keyring the person left locked.
+    m_keychain->setFailure(-25308);
+    SessionVault::clear();
+    // Not a session kept in the locked keyring: one signed out.
+    QVERIFY(!SessionVault::find().session);
+    QVERIFY(!SessionVault::find().locked);
+
+    // The next launch, the keyring unlocked: the session goes at the first read and is not read back.
+    Defaults::reopenAll();
+    m_keychain->setFailure(std::nullopt);
+    QVERIFY(m_keychain->find(vaultService, QStringLiteral("session")));
+    QVERIFY(!SessionVault::load());
+    QVERIFY(!m_keychain->find(vaultService, QStringLiteral("session")));
+    QVERIFY(!SessionVault::load());
+
+    // A removal that went through leaves nothing behind, and a new session is kept and read.
+    SessionVault::save(QStringLiteral("new"), QString(), 0);
+    QCOMPARE(SessionVault::load()->token, QStringLiteral("new"));
+    SessionVault::clear();
+    QVERIFY(!SessionVault::load());
+    SessionVault::save(QStringLiteral("newer"), QString(), 0);
+    QCOMPARE(SessionVault::load()->token, QStringLiteral("newer"));
+
+    // Signed out while locked, then a new session saved once the keyring opened: the new one holds.
+    m_keychain->setFailure(-25308);
+    SessionVault::clear();
+    m_keychain->setFailure(std::nullopt);
+    SessionVault::save(QStringLiteral("newest"), QString(), 0);
+    QCOMPARE(SessionVault::load()->token, QStringLiteral("newest"));
+}
+
 void tst_SessionVault::signInValues()
 {
     QCOMPARE(SignIn::refused(QStringLiteral("r")), SignIn::refused(QStringLiteral("r")));
@@ -160,6 +199,12 @@ void tst_SessionVault::signInValues()
     QVERIFY(SignIn::notSaved().needsSignIn());
     QVERIFY(!SignIn::notSaved().needsUnlock());
     QVERIFY(SignIn::keyringLocked().needsUnlock());
+    // No keyring was made for it: nothing is kept, so the way on is to sign in again.
+    QVERIFY(SignIn::keyringNotCreated().needsSignIn());
+    QVERIFY(!SignIn::keyringNotCreated().needsUnlock());
+    QVERIFY(SignIn::keyringCreating().waitsForKeyring());
+    QVERIFY(SignIn::keyringWaiting().waitsForKeyring());
+    QVERIFY(SignIn::keyringCreating() != SignIn::keyringWaiting());
     QVERIFY(!SignIn::keyringLocked().needsSignIn());
     QVERIFY(!SignIn::offline(QStringLiteral("r")).needsSignIn());
     QVERIFY(!SignIn::unknown().needsSignIn());

@@ -170,6 +170,14 @@ void tst_CardKit::signInFaces_data()
     QTest::addRow("not saved: sign in again") << SignIn::notSaved() << false << "Your sign-in was not saved"
                                               << "Continue with Kestrano"
                                               << "Check again";
+    QTest::addRow("a new keyring's prompt open: no buttons")
+        << SignIn::keyringCreating() << false << "Waiting for your new keyring"
+        << ""
+        << "";
+    QTest::addRow("no keyring created: sign in again")
+        << SignIn::keyringNotCreated() << false << "Your sign-in was not saved"
+        << "Continue with Kestrano"
+        << "Check again";
     QTest::addRow("signed in: nothing") << SignIn::signedIn("a@b.c") << false << ""
                                         << ""
                                         << "";
@@ -260,6 +268,12 @@ void tst_CardKit::accountText_data()
         << SignIn::keyringLocked() << "Your Kestrano sign-in is kept in the locked keyring";
     QTest::addRow("not saved") << SignIn::notSaved()
                                << "Your Kestrano sign-in was not saved because the keyring stayed locked";
+    // Where there was no keyring yet, what its prompt asked was a password for a new one.
+    QTest::addRow("a new keyring's prompt open")
+        << SignIn::keyringCreating() << "Waiting for a password for your new keyring";
+    QTest::addRow("no keyring created")
+        << SignIn::keyringNotCreated()
+        << "Your Kestrano sign-in was not saved because no keyring was created";
     QTest::addRow("unknown") << SignIn::unknown() << "Connecting to your calendar";
 }
 

@@ -113,6 +113,8 @@ private slots:
     void signInNotSavedOffersToSignInAgain_data();
     void signInNotSavedOffersToSignInAgain();
     void lockedMidRunLeavesNoMeetingAnywhere();
+    void disconnectHoldsWhileTheKeyringStaysLocked_data();
+    void disconnectHoldsWhileTheKeyringStaysLocked();
 
 private:
     // The test seeds and reads the service from its own thread, the GUI thread, on purpose.
@@ -225,18 +227,41 @@ void gui_PanelKeyringLocked::promptOpenAtLaunchIsWaitedFor()
 void gui_PanelKeyringLocked::signInNotSavedOffersToSignInAgain_data()
 {
     QTest::addColumn<QString>("keyringAtStart");
-    // The keyring's prompt asks for the password of a new keyring.
-    QTest::addRow("no keyring yet: its creation cancelled") << "none";
+    // While the prompt is open: the feed's state, the panel's line and the card's title.
+    QTest::addColumn<SignIn>("waiting");
+    QTest::addColumn<QString>("waitingLine");
+    QTest::addColumn<QString>("waitingTitle");
+    // Once it was dismissed: the feed's state, the panel's line, and what the card asks of the next time.
+    QTest::addColumn<SignIn>("dismissed");
+    QTest::addColumn<QString>("dismissedLine");
+    QTest::addColumn<QString>("nextTime");
+    // The keyring's prompt asks for the password of a new keyring: it is said so, never that a keyring
+    // is locked.
+    QTest::addRow("no keyring yet: its creation cancelled")
+        << "none" << SignIn::keyringCreating()
+        << QStringLiteral("Waiting for a password for your new keyring")
+        << QStringLiteral("Waiting for your new keyring") << SignIn::keyringNotCreated()
+        << QStringLiteral("Your Kestrano sign-in was not saved because no keyring was created")
+        << QStringLiteral("choose a password for the new keyring");
     // The keyring is there, locked, keeping nothing of this program's.
-    QTest::addRow("a locked keyring holding nothing: its unlock dismissed") << "locked";
+    QTest::addRow("a locked keyring holding nothing: its unlock dismissed")
+        << "locked" << SignIn::keyringWaiting() << waitingText << QStringLiteral("Waiting for your keyring")
+        << SignIn::notSaved() << notSavedText << QStringLiteral("unlock the keyring");
 }
 
 // A first sign-in whose save the keyring refused (the person cancelled its prompt): nothing was kept, so
 // the panel and the settings say that the sign-in was not saved and offer "Continue with Kestrano" again,
-// never that it is kept in the locked keyring; the next sign-in, approved, is kept and signs in.
+// never that it is kept in the locked keyring; the next sign-in, approved, is kept and signs in. Each says
+// what the prompt asked: to unlock the keyring, or a password for a new one.
 void gui_PanelKeyringLocked::signInNotSavedOffersToSignInAgain()
 {
     QFETCH(QString, keyringAtStart);
+    QFETCH(SignIn, waiting);
+    QFETCH(QString, waitingLine);
+    QFETCH(QString, waitingTitle);
+    QFETCH(SignIn, dismissed);
+    QFETCH(QString, dismissedLine);
+    QFETCH(QString, nextTime);
     test::FeedWorld world;
     world.goodTrade();
     test::serveFeedAccount(world.web);
@@ -257,14 +282,15 @@ void gui_PanelKeyringLocked::signInNotSavedOffersToSignInAgain()
 
     test::click(view.findChild<GoldButton *>(QStringLiteral("signInButton")));
     QVERIFY(!keyring.takeLine(QStringLiteral("prompt "), tessel::test::mustComeMs).isEmpty());
-    QTRY_COMPARE(accountText(view), waitingText);
+    QTRY_COMPARE(world.feed.signIn(), waiting);
+    QTRY_COMPARE(accountText(view), waitingLine);
     // The prompt asks so that the sign-in can be saved: nothing is kept yet.
-    QCOMPARE(card.titleText(), QStringLiteral("Waiting for your keyring"));
+    QCOMPARE(card.titleText(), waitingTitle);
     QVERIFY2(!card.bodyText().contains(QStringLiteral("kept")), qPrintable(card.bodyText()));
     keyring.send("dismiss");
-    QTRY_COMPARE(world.feed.signIn(), SignIn::notSaved());
+    QTRY_COMPARE(world.feed.signIn(), dismissed);
 
-    QTRY_COMPARE(accountText(view), notSavedText);
+    QTRY_COMPARE(accountText(view), dismissedLine);
     auto *again = view.findChild<GoldButton *>(QStringLiteral("signInButton"));
     QVERIFY(again);
     QVERIFY(again->isVisible());
@@ -274,15 +300,17 @@ void gui_PanelKeyringLocked::signInNotSavedOffersToSignInAgain()
     QVERIFY2(!card.bodyText().contains(QStringLiteral("kept in")) &&
                  !card.bodyText().contains(QStringLiteral("Nothing was removed")),
              qPrintable(card.bodyText()));
+    QVERIFY2(card.bodyText().contains(nextTime), qPrintable(card.bodyText()));
     QCOMPARE(card.filledButton()->text(), QStringLiteral("Continue with Kestrano"));
     // It stays so: later cycles find nothing kept and ask nothing.
     QVERIFY(world.cycle());
-    QCOMPARE(world.feed.signIn(), SignIn::notSaved());
+    QCOMPARE(world.feed.signIn(), dismissed);
     QCOMPARE(keyring.count(QStringLiteral("prompt ")), 1);
 
-    // Signing in asks for the keyring again; approved, the sign-in is kept and read back.
+    // Signing in asks for the keyring again, as the first time; approved, the sign-in is kept and read back.
     test::click(again);
     QVERIFY(!keyring.takeLine(QStringLiteral("prompt "), tessel::test::mustComeMs).isEmpty());
+    QTRY_COMPARE(accountText(view), waitingLine);
     keyring.send("approve");
     QTRY_COMPARE(world.feed.signIn(), SignIn::signedIn(QStringLiteral("a@b.example")));
     QCOMPARE(Keychain::read(keptKeyring).data, QByteArray(test::FeedWorld::keyringToken));
@@ -316,8 +344,10 @@ void gui_PanelKeyringLocked::lockedMidRunLeavesNoMeetingAnywhere()
     QCOMPARE(world.feed.signIn(), SignIn::signedIn(QStringLiteral("ada@example.com")));
     QVERIFY(MeetingPill::due(world.feed.events(), world.now));
     QTRY_VERIFY(view.section(QStringLiteral("NextRow")));
-    // The keychain work the cycle left queued is done before the keyring locks: a job whose look at the
-    // keyring came before the lock would meet the prompt in the keychain library, not the feed's.
+    // The keychain work the cycle left behind it (the handled-alert pull's reads) is done before the
+    // keyring locks: a job whose look at the keyring came before the lock would meet the prompt in the
+    // keychain library, not the feed's.
+    QVERIFY(world.handledPulled());
     QVERIFY(test::waitUntilKeychainIdle(tessel::test::mustComeMs));
 
     QVERIFY(keyring.lock());
@@ -338,6 +368,84 @@ void gui_PanelKeyringLocked::lockedMidRunLeavesNoMeetingAnywhere()
     QCOMPARE(world.feed.signIn(), SignIn::keyringLocked());
     QVERIFY(!MeetingPill::due(world.feed.events(), world.now));
     QCOMPARE(keyring.count(QStringLiteral("prompt ")), 1);
+}
+
+void gui_PanelKeyringLocked::disconnectHoldsWhileTheKeyringStaysLocked_data()
+{
+    QTest::addColumn<bool>("dismissedBefore");
+    // Another program's reader met the locked keyring first; the person dismissed its prompt.
+    QTest::addRow("an unlock dismissed before Disconnect") << true;
+    // Disconnect's own removal asks for the keyring; the person dismisses that.
+    QTest::addRow("the unlock Disconnect asks for dismissed") << false;
+}
+
+// Signed in, the keyring locks, and the person presses Disconnect while its unlock stands dismissed: the
+// session kept in the keyring cannot be removed yet, but it is signed out all the same. No later read takes
+// it back in, and once the keyring opens it goes; the person stays signed out (no shared keyring here to
+// connect again with) and the kept session is never used again.
+void gui_PanelKeyringLocked::disconnectHoldsWhileTheKeyringStaysLocked()
+{
+    QFETCH(bool, dismissedBefore);
+    test::FeedWorld world;
+    test::serveFeedAccount(world.web);
+    test::PromptingKeyring keyring(QStringLiteral(TESSEL_PROMPT_SECRETS),
+                                   {QStringLiteral("--keyring"), QStringLiteral("unlocked")});
+    QVERIFY(keyring.startAsTheKeychain());
+    QVERIFY(Keychain::add(keptSession, R"({"t":"sess-kept","e":"ada@example.com","x":0})").ok());
+    const QString tokenAccount = QString::fromLatin1(calendar::HandledSync::accountTokenAccount);
+    calendar::HandledSync::KC::write(tokenAccount, QStringLiteral("account-token-kept"));
+    QVERIFY(world.cycle());
+    QCOMPARE(world.feed.signIn(), SignIn::signedIn(QStringLiteral("ada@example.com")));
+    // The keychain work the cycle left behind it is done before the keyring locks.
+    QVERIFY(world.handledPulled());
+    QVERIFY(test::waitUntilKeychainIdle(tessel::test::mustComeMs));
+    QVERIFY(keyring.lock());
+
+    // Another program's reader, on the keychain's worker as the program's readers are.
+    const auto otherReader = [tokenAccount] {
+        Keychain::runOnWorker([tokenAccount] { (void)calendar::HandledSync::KC::read(tokenAccount); });
+    };
+    if (dismissedBefore) {
+        otherReader();
+        QVERIFY(!keyring.takeLine(QStringLiteral("prompt "), tessel::test::mustComeMs).isEmpty());
+        keyring.send("dismiss");
+        QVERIFY(test::waitUntilKeychainIdle(tessel::test::mustComeMs));
+        QTRY_VERIFY(KeychainPrompts::declined());
+        // The feed has not looked since: Disconnect is still on offer.
+        QCOMPARE(world.feed.signIn(), SignIn::signedIn(QStringLiteral("ada@example.com")));
+    }
+    const qsizetype pullsBefore = world.web.requestsTo(test::prefsPath).size();
+    world.feed.signOutHere();
+    if (!dismissedBefore) {
+        QVERIFY(!keyring.takeLine(QStringLiteral("prompt "), tessel::test::mustComeMs).isEmpty());
+        keyring.send("dismiss");
+    }
+    QVERIFY(test::waitUntilKeychainIdle(tessel::test::mustComeMs));
+    const qsizetype prompts = keyring.count(QStringLiteral("prompt "));
+
+    // While the keyring stays locked, the feed reads no sign-in kept in it: the person is signed out.
+    QVERIFY(world.cycle());
+    QCOMPARE(world.feed.signIn(), SignIn::noKeyring());
+    QVERIFY(world.cycle());
+    QCOMPARE(world.feed.signIn(), SignIn::noKeyring());
+    QCOMPARE(keyring.count(QStringLiteral("prompt ")), prompts);
+
+    // The person unlocks the keyring for another program.
+    KeychainPrompts::askAgain();
+    otherReader();
+    QVERIFY(!keyring.takeLine(QStringLiteral("prompt "), tessel::test::mustComeMs).isEmpty());
+    keyring.send("approve");
+    QVERIFY(test::waitUntilKeychainIdle(tessel::test::mustComeMs));
+
+    QVERIFY(world.cycle());
+    QCOMPARE(world.feed.signIn(), SignIn::noKeyring());
+    QCOMPARE(Keychain::read(keptSession).status, Keychain::itemNotFound);
+    QVERIFY(world.cycle());
+    QCOMPARE(world.feed.signIn(), SignIn::noKeyring());
+    const QList<test::RecordedRequest> pulls = world.web.requestsTo(test::prefsPath);
+    QCOMPARE(pulls.size(), pullsBefore);
+    // What the window keeps was not touched.
+    QCOMPARE(calendar::HandledSync::KC::read(tokenAccount), QStringLiteral("account-token-kept"));
 }
 
 QTEST_MAIN(gui_PanelKeyringLocked)
