@@ -46,6 +46,12 @@ int lanesShown(double width)
     return std::clamp(int(std::floor((width - 6) / laneLeast)), 1, lanesMost);
 }
 
+int blocksMost(double width, double hourH)
+{
+    const double leastExtent = GridLanes::minimumHeight + 2;
+    return lanesShown(width) * int(std::ceil(24 * std::max(hourH, 0.0) / leastExtent) + 1);
+}
+
 Plan plan(const QList<Occurrence> &timed, const QDate &day, double width, double hourH, const QTimeZone &zone,
           const std::function<double(int)> &moreWidth)
 {
@@ -60,7 +66,7 @@ Plan plan(const QList<Occurrence> &timed, const QDate &day, double width, double
     const int fits = lanesShown(width);
     const double usable = width - 6;
     const double columnHeight = 24 * hourH;
-    int budget = blocksMost;
+    int budget = blocksMost(width, hourH);
     // Once the column has made all the blocks it makes, one "+n more" takes everything after.
     qsizetype spill = -1;
     size_t next = 0;

@@ -18,16 +18,15 @@ namespace tessel::calendar {
 // column has room for is laid out in the timed lanes, as any day is. A crowd that needs more (a
 // thousand copies of one meeting, a rule that repeats every second) shows its first blocks in the
 // lanes that fit beside a "+n more", one block after another down each lane, and counts the rest
-// under it (the label stands at the top of the crowd's part in view, `labelTop`); and no column makes more
-// than `blocksMost` blocks: what comes after is counted under one last "+n more". So a column's blocks and
-// its work are bounded by its size, not by how many events a day holds. Pure functions; main thread.
+// under it (the label stands at the top of the crowd's part in view, `labelTop`). Each lane holds a block
+// at most every least height down the column, so a column's blocks and its work are bounded by its size
+// (`blocksMost`), not by how many events a day holds, and any hour with a free lane shows its events
+// however many the hours before it held. Pure functions; main thread.
 namespace ColumnFit {
 // A lane of a crowded spot is never narrower than this.
 inline constexpr double laneLeast = 24;
 // Lanes side by side in one crowd at most, however wide the column.
 inline constexpr int lanesMost = 12;
-// Blocks one column makes at most.
-inline constexpr int blocksMost = 120;
 // The "+n more" label's height, as the all-day row's.
 inline constexpr double moreHeight = 18;
 
@@ -64,6 +63,9 @@ struct Plan
 [[nodiscard]] double labelTop(const More &more, double seenTop);
 // The lanes side by side a column `width` wide shows in one crowd without a "+n more".
 [[nodiscard]] int lanesShown(double width);
+// The blocks a column `width` wide with hours `hourH` tall makes at most: a block of the least height
+// in each of its lanes all day long.
+[[nodiscard]] int blocksMost(double width, double hourH);
 // The layout of a column `width` wide for `day` with hours `hourH` tall in `zone`, of the day's timed
 // list in layout order; `moreWidth` gives the room a "+n more" label of n takes at the trailing edge.
 [[nodiscard]] Plan plan(const QList<Occurrence> &timed, const QDate &day, double width, double hourH,

@@ -63,6 +63,23 @@ QList<Occurrence> crowdMinutes(int count)
 }
 
 // The scene's Tuesday: three lanes, then a lone block.
+// A busy subscription's day: 20 different half-hour meetings at each half hour from 08:00 to 18:00.
+QList<Occurrence> crowdBusyDay()
+{
+    QList<Occurrence> out;
+    for (int slot = 0; slot < 20; ++slot)
+        for (int i = 0; i < 20; ++i) {
+            const QDateTime start = at(2026, 3, 10, 8).addSecs(slot * 1800);
+            Occurrence o = occ(QStringLiteral("busy-%1-%2")
+                                   .arg(slot, 2, 10, QLatin1Char('0'))
+                                   .arg(i, 2, 10, QLatin1Char('0')),
+                               start, start.addSecs(1800));
+            o.title = QStringLiteral("Meeting %1").arg(slot * 20 + i);
+            out.append(o);
+        }
+    return out;
+}
+
 QList<Occurrence> crowdOrdinary()
 {
     return {occ(QStringLiteral("planning"), at(2026, 3, 10, 9), at(2026, 3, 10, 12)),
@@ -221,6 +238,9 @@ void tst_CrowdedDays::columnShowsWhatFits_data()
     QTest::addRow("96 one-second events at midnight, tall hours")
         << crowdSeconds(96, at(2026, 3, 10)) << week << 90.0 << crowdLanes(week, 96) << 1;
     QTest::addRow("600 one-minute events in a row") << crowdMinutes(600) << week << 46.0 << -1 << 1;
+    // Each half hour shows the twelve lanes a day column has, the last hours as the first.
+    QTest::addRow("a busy day, a day column")
+        << crowdBusyDay() << 1200.0 << 46.0 << 20 * ColumnFit::lanesMost << 20;
     QTest::addRow("an ordinary day") << crowdOrdinary() << week << 46.0 << 5 << 0;
     QTest::addRow("an ordinary day, narrow") << crowdOrdinary() << 118.0 << 46.0 << 5 << 0;
 }
@@ -235,7 +255,7 @@ void tst_CrowdedDays::columnShowsWhatFits()
     CrowdColumn c(events, crowdedDay, width, hourH);
     const QList<EventBlock *> shown = c.column->blocks();
     if (blocks >= 0) QCOMPARE(shown.size(), blocks);
-    QVERIFY(shown.size() <= ColumnFit::blocksMost);
+    QVERIFY(shown.size() <= ColumnFit::blocksMost(width, hourH));
     QCOMPARE(c.column->overflows().size(), overflows);
     // Every event is a block or listed under a "+n more", once.
     QSet<QString> seen;
@@ -262,7 +282,7 @@ void tst_CrowdedDays::columnShowsWhatFits()
                      qPrintable(shown[i]->occurrence().id + QStringLiteral(" lies under ") +
                                 shown[j]->occurrence().id));
     }
-    QVERIFY(c.column->findChildren<QWidget *>().size() <= 4 * ColumnFit::blocksMost);
+    QVERIFY(c.column->findChildren<QWidget *>().size() <= 4 * ColumnFit::blocksMost(width, hourH));
     if (overflows == 0) {
         // As any day: each block where the timed lanes put it.
         const GridLanes::LaneMap lanes = GridLanes::lanes(c.timed);
@@ -392,7 +412,8 @@ void tst_CrowdedDays::weekPagesOverCrowdedDays()
             for (const DayOverflow *more : column->overflows())
                 hidden += int(more->hidden().size());
             QCOMPARE(column->blocks().size() + hidden, timed.size());
-            QVERIFY(column->blocks().size() <= ColumnFit::blocksMost);
+            QVERIFY(column->blocks().size() <=
+                    ColumnFit::blocksMost(column->width(), column->height() / 24.0));
             // The 96 one-second events of a day stand as the lanes that fit, and a "+n more".
             int ticks = 0;
             for (const EventBlock *b : column->blocks())
