@@ -11,7 +11,6 @@
 #include <cstring>
 #include <sys/inotify.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace tessel {
@@ -21,14 +20,6 @@ namespace {
 constexpr uint32_t pathWatchFolderMask = IN_ATTRIB | IN_MOVE | IN_CREATE | IN_DELETE | IN_DELETE_SELF;
 constexpr uint32_t pathWatchFileMask = IN_ATTRIB | IN_MODIFY | IN_MOVE | IN_MOVE_SELF | IN_DELETE_SELF;
 constexpr uint32_t pathWatchGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED;
-// A stamp within this of now may be followed by another change that leaves it as it is: the kernel
-// stamps files with a clock that moves in ticks, and some file systems keep only seconds.
-constexpr qint64 pathWatchFreshNs = 1000000000;
-
-qint64 pathWatchNs(const timespec &t)
-{
-    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
 
 // Said once a process: every watch meets the same refusal.
 void pathWatchSayRefused(int error)
@@ -60,31 +51,6 @@ PathWatch::~PathWatch()
     if (m_fd >= 0) ::close(m_fd);
 }
 
-bool PathWatch::Stamp::sameAs(const Stamp &other) const
-{
-    return size == other.size && mtimeNs == other.mtimeNs && ctimeNs == other.ctimeNs &&
-           inode == other.inode && mode == other.mode && owner == other.owner;
-}
-
-bool PathWatch::stampOf(const QString &path, Stamp *stamp)
-{
-    struct stat st
-    {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
-    stamp->size = st.st_size;
-    stamp->mtimeNs = pathWatchNs(st.st_mtim);
-    stamp->ctimeNs = pathWatchNs(st.st_ctim);
-    stamp->inode = st.st_ino;
-    stamp->mode = st.st_mode;
-    stamp->owner = st.st_uid;
-    // The file system's clock is the kernel's wall clock, not the program's (which a test may set).
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    stamp->fresh = std::max(stamp->mtimeNs, stamp->ctimeNs) >= pathWatchNs(now) - pathWatchFreshNs;
-    return true;
-}
-
 bool PathWatch::addPath(const QString &path)
 {
     return addPaths({path}).isEmpty();
@@ -95,7 +61,8 @@ QStringList PathWatch::addPaths(const QStringList &paths)
     QStringList left;
     for (const QString &path : paths) {
         Watched watched;
-        if (path.isEmpty() || m_watched.contains(path) || !stampOf(path, &watched.stamp)) {
+        if (path.isEmpty() || m_watched.contains(path) ||
+            !FileStamp::read(path, FileStamp::nowNs(), &watched.stamp)) {
             left.append(path);
             continue;
         }
@@ -228,7 +195,7 @@ void PathWatch::look()
         Watched &watched = m_watched[path];
         if (watched.wd >= 0) continue;
         Stamp now;
-        if (!stampOf(path, &now) || S_ISDIR(now.mode) != watched.directory) {
+        if (!FileStamp::read(path, FileStamp::nowNs(), &now) || S_ISDIR(now.mode) != watched.directory) {
             told.append({path, watched.directory});
             gone.append(path);
             continue;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileStamp.h"
+
 #include <QHash>
 #include <QObject>
 #include <QStringList>
@@ -44,17 +46,7 @@ signals:
     void directoryChanged(const QString &path);
 
 private:
-    struct Stamp
-    {
-        qint64 size = -1;
-        qint64 mtimeNs = 0;
-        qint64 ctimeNs = 0;
-        quint64 inode = 0;
-        quint32 mode = 0;
-        quint32 owner = 0;
-        bool fresh = false; // as new as the file system's clock: a second change may leave it as it is
-        [[nodiscard]] bool sameAs(const Stamp &other) const;
-    };
+    using Stamp = FileStamp;
     struct Watched
     {
         bool directory = false;
@@ -65,7 +57,6 @@ private:
     void readEvents();
     void look();
     void forget(const QString &path);
-    [[nodiscard]] static bool stampOf(const QString &path, Stamp *stamp);
 
     int m_fd = -1;
     QSocketNotifier *m_notifier = nullptr;

@@ -4,9 +4,9 @@
 #include "calendar/shell/ChromeButton.h"
 #include "calendar/shell/ChromePaint.h"
 #include "calendar/shell/ChromeText.h"
+#include "calendar/shell/SheetBar.h"
 #include "calendar/shell/SheetHost.h"
 
-#include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
@@ -28,24 +28,9 @@ LeftOutSheet::LeftOutSheet(const CalendarStore &store, QWidget *parent) : QWidge
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *bar = new QWidget(this);
-    bar->setFixedHeight(leftOutBarHeight);
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(16, 0, 12, 0);
-    auto *heading = new ChromeText(QString::fromLatin1(title), Theme::font(Theme::TextStyle::headline),
-                                   Theme::ink(), bar);
-    heading->setAlignment(Qt::AlignCenter);
-    ChromeButton::Face done;
-    done.text = QStringLiteral("Done");
-    done.font = Theme::font(Theme::TextStyle::body, QFont::DemiBold);
-    done.ink = Theme::accentInk();
-    done.padding = 8;
-    done.minimum = QSize(44, 32);
-    m_done = new ChromeButton(done, bar);
+    auto *bar = new SheetBar(QString::fromLatin1(title), leftOutBarHeight, this);
+    m_done = bar->done();
     connect(m_done, &QAbstractButton::clicked, this, &LeftOutSheet::dismiss);
-    barRow->addSpacing(m_done->sizeHint().width());
-    barRow->addWidget(heading, 1);
-    barRow->addWidget(m_done);
     column->addWidget(bar);
     // The keyboard starts on Done; Tab goes nowhere else.
     setFocusProxy(m_done);

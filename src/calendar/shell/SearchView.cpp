@@ -9,6 +9,7 @@
 #include "calendar/shell/SearchNoResults.h"
 #include "calendar/shell/SearchResultList.h"
 #include "calendar/shell/SearchState.h"
+#include "calendar/shell/SheetBar.h"
 #include "calendar/shell/SheetHost.h"
 #include "platform/Clock.h"
 
@@ -35,24 +36,9 @@ SearchView::SearchView(CalendarStore &store, const QString &initial, Pick onPick
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *bar = new QWidget(this);
-    bar->setFixedHeight(searchBarHeight);
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(16, 0, 12, 0);
-    auto *heading = new ChromeText(QString::fromLatin1(title), Theme::font(Theme::TextStyle::headline),
-                                   Theme::ink(), bar);
-    heading->setAlignment(Qt::AlignCenter);
-    ChromeButton::Face done;
-    done.text = QStringLiteral("Done");
-    done.font = Theme::font(Theme::TextStyle::body, QFont::DemiBold);
-    done.ink = Theme::accentInk();
-    done.padding = 8;
-    done.minimum = QSize(44, 32);
-    m_done = new ChromeButton(done, bar);
+    auto *bar = new SheetBar(QString::fromLatin1(title), searchBarHeight, this);
+    m_done = bar->done();
     connect(m_done, &QAbstractButton::clicked, this, &SearchView::dismiss);
-    barRow->addSpacing(m_done->sizeHint().width());
-    barRow->addWidget(heading, 1);
-    barRow->addWidget(m_done);
     column->addWidget(bar);
 
     m_field = new SearchField(this);

@@ -8,58 +8,19 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <time.h>
 
 namespace tessel::calendar {
 
 namespace {
-// A stamp within this of the look's start may be followed by another change that leaves it as it is:
-// the kernel stamps files with a clock that moves in ticks, and some file systems keep only seconds.
-constexpr qint64 pollFreshNs = 1000000000;
 // A calendar folder is the third level: the root, its account folders, their calendar folders.
 constexpr int pollCalendarDepth = 2;
-
-qint64 pollNs(const timespec &t)
-{
-    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
 } // namespace
 
 VdirPoll::VdirPoll(QStringList roots) : m_roots(std::move(roots)) {}
 
-bool VdirPoll::Stamp::sameAs(const Stamp &other) const
-{
-    return size == other.size && mtimeNs == other.mtimeNs && ctimeNs == other.ctimeNs &&
-           inode == other.inode && mode == other.mode && owner == other.owner;
-}
-
-bool VdirPoll::stampOf(const QString &path, Stamp *stamp) const
-{
-    struct stat st
-    {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
-    stampFrom(st, stamp);
-    return true;
-}
-
-void VdirPoll::stampFrom(const struct stat &st, Stamp *stamp) const
-{
-    stamp->size = st.st_size;
-    stamp->mtimeNs = pollNs(st.st_mtim);
-    stamp->ctimeNs = pollNs(st.st_ctim);
-    stamp->inode = st.st_ino;
-    stamp->mode = st.st_mode;
-    stamp->owner = st.st_uid;
-    // The file system's clock is the kernel's wall clock, not the program's (which a test may set).
-    stamp->fresh = std::max(stamp->mtimeNs, stamp->ctimeNs) >= m_lookNs - pollFreshNs;
-}
-
 VdirPoll::Found VdirPoll::look(bool everyFile)
 {
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    m_lookNs = pollNs(now);
+    m_lookNs = FileStamp::nowNs();
     Found found;
     QHash<QString, Folder> folders;
     for (const QString &root : m_roots)
@@ -83,7 +44,7 @@ void VdirPoll::lookAt(const QString &path, int depth, bool everyFile, QHash<QStr
     if (now.contains(path)) return; // reached twice: a link, or a root inside another
     Folder folder;
     folder.depth = depth;
-    if (!stampOf(path, &folder.stamp) || !S_ISDIR(folder.stamp.mode)) return;
+    if (!FileStamp::read(path, m_lookNs, &folder.stamp) || !S_ISDIR(folder.stamp.mode)) return;
     const auto was = m_folders.constFind(path);
     const Folder *before = was != m_folders.cend() ? &*was : nullptr;
     // A folder replaced, or its mode or owner changed: whether it may be read or written.
@@ -134,7 +95,7 @@ void VdirPoll::listFiles(const QString &path, const Folder *before, Folder &fold
             {
             };
             if (::fstatat(at, name, &st, 0) == 0) {
-                stampFrom(st, &stamp);
+                stamp = FileStamp::of(st, m_lookNs);
                 if (S_ISDIR(st.st_mode)) {
                     folder.folders.append(QFile::decodeName(name));
                     continue;

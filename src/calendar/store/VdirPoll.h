@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileStamp.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QSet>
@@ -39,17 +41,7 @@ public:
     [[nodiscard]] bool taken() const { return m_taken; }
 
 private:
-    struct Stamp
-    {
-        qint64 size = -1;
-        qint64 mtimeNs = 0;
-        qint64 ctimeNs = 0;
-        quint64 inode = 0;
-        quint32 mode = 0;
-        quint32 owner = 0;
-        bool fresh = false; // as new as the clock's last tick: may change again unseen
-        [[nodiscard]] bool sameAs(const Stamp &other) const;
-    };
+    using Stamp = FileStamp;
     struct Folder
     {
         Stamp stamp;
@@ -62,8 +54,6 @@ private:
     // Looks at the folder `path` at `depth` and below, into `now`; notes what changed in `found`.
     void lookAt(const QString &path, int depth, bool everyFile, QHash<QString, Folder> &now, Found &found);
     void listFiles(const QString &path, const Folder *before, Folder &folder, Found &found) const;
-    [[nodiscard]] bool stampOf(const QString &path, Stamp *stamp) const;
-    void stampFrom(const struct stat &st, Stamp *stamp) const;
 
     const QStringList m_roots;
     QHash<QString, Folder> m_folders;

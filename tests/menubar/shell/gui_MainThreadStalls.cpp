@@ -10,6 +10,7 @@
 #include "calendar/home/Tour.h"
 #include "menubar/settings/SettingsTab.h"
 #include "platform/Defaults.h"
+#include "support/AppLaunch.h"
 #include "support/FakeServer.h"
 #include "support/ShotFolder.h"
 #include "support/StallLog.h"
@@ -227,13 +228,8 @@ void gui_MainThreadStalls::noTurnOverALimitAfterTheWindowMaps()
 
 void gui_MainThreadStalls::walk(QStringList &over)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TESSEL_STALL_LOG"), m_log);
+    QProcessEnvironment env = test::AppLaunch::environment(m_log, m_web.baseUrl());
     env.insert(QStringLiteral("TESSEL_STALL_MS"), QStringLiteral("50"));
-    env.insert(QStringLiteral("RK_UPDATE_OFF"), QStringLiteral("1"));
-    for (const char *name : {"TESSEL_WEB_URL", "TESSEL_HUB_URL", "TESSEL_FEEDBACK_URL", "TESSEL_AI_URL",
-                             "TESSEL_UPDATE_FEED_URL", "TESSEL_WEATHER_URL", "TESSEL_PLACES_URL"})
-        env.insert(QString::fromLatin1(name), m_web.baseUrl());
     m_app.setProcessEnvironment(env);
     m_app.setProcessChannelMode(QProcess::ForwardedChannels);
     m_app.start(QStringLiteral(TESSEL_APP_BINARY), {});

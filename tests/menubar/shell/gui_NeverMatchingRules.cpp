@@ -5,6 +5,7 @@
 // meetings must reach the sidebar's list while the window is still new, and the program end with
 // status 0 on SIGTERM.
 #include "calendar/home/Tour.h"
+#include "support/AppLaunch.h"
 #include "support/FakeServer.h"
 #include "support/StallLog.h"
 #include "support/XDesktop.h"
@@ -131,32 +132,18 @@ void gui_NeverMatchingRules::meetingsShowBesideRulesThatNeverMatch()
     neverWrite(config + QStringLiteral("/tessel-calendar/defaults.json"),
                QByteArray("{\"") + calendar::Tour::doneKey + "\": true}");
     m_log = home + QStringLiteral("/stalls.log");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-    env.insert(QStringLiteral("XDG_DATA_HOME"), data);
-    env.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/state"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
-    env.insert(QStringLiteral("TESSEL_STALL_LOG"), m_log);
-    env.insert(QStringLiteral("RK_UPDATE_OFF"), QStringLiteral("1"));
-    for (const char *service : {"TESSEL_WEB_URL", "TESSEL_HUB_URL", "TESSEL_FEEDBACK_URL", "TESSEL_AI_URL",
-                                "TESSEL_UPDATE_FEED_URL", "TESSEL_WEATHER_URL", "TESSEL_PLACES_URL"})
-        env.insert(QString::fromLatin1(service), m_web.baseUrl());
+    QProcessEnvironment env = test::AppLaunch::environment(m_log, m_web.baseUrl());
+    test::AppLaunch::moveHome(env, home, config, data);
     m_app.setProcessEnvironment(env);
     m_app.setProcessChannelMode(QProcess::ForwardedChannels);
     m_app.start(QStringLiteral(TESSEL_APP_BINARY), {});
     QVERIFY(m_app.waitForStarted());
     const qint64 pid = m_app.processId();
 
-    const QRegularExpression mainWindow(QStringLiteral(" shown \\S*MainWindow \"TesselCalendarMainWindow\""));
-    const double mapped = waitLine(m_log, QStringLiteral("shown"), mainWindow, 0, neverStepMs).atMs;
+    const test::AppLaunch::Shown shown = test::AppLaunch::activateCalendarWindow(m_log, pid, neverStepMs);
+    const double mapped = shown.mappedMs;
     QVERIFY2(mapped > 0, "the calendar window never showed");
-    const QString window =
-        xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                 QString::number(pid), QStringLiteral("--name"), QStringLiteral("^Tessel Calendar$")})
-            .section(QLatin1Char('\n'), 0, 0);
-    QVERIFY2(!window.isEmpty(), "the calendar window has no name on screen");
-    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+    QVERIFY2(!shown.window.isEmpty(), "the calendar window has no name on screen");
 
     // Tab goes round the window until the keyboard comes to a meeting in the sidebar's list: one
     // is there once the calendar is read.

@@ -10,6 +10,7 @@
 #include "kits/diagnostics/DiagCenter.h"
 #include "platform/Defaults.h"
 #include "platform/Paths.h"
+#include "support/AppLaunch.h"
 #include "support/FakeServer.h"
 #include "support/StallLog.h"
 #include "support/XDesktop.h"
@@ -142,14 +143,9 @@ void gui_QuitDuringRead::quitMeetsARunningRead()
     const QString hold = m_dir.filePath(until + QStringLiteral(".hold"));
     const QString log = m_dir.filePath(until + QStringLiteral(".log"));
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = test::AppLaunch::environment(log, m_web.baseUrl());
     env.insert(QStringLiteral("TESSEL_HOLD_READ"), hold);
     env.insert(QStringLiteral("TESSEL_HOLD_READ_UNTIL"), until);
-    env.insert(QStringLiteral("TESSEL_STALL_LOG"), log);
-    env.insert(QStringLiteral("RK_UPDATE_OFF"), QStringLiteral("1"));
-    for (const char *service : {"TESSEL_WEB_URL", "TESSEL_HUB_URL", "TESSEL_FEEDBACK_URL", "TESSEL_AI_URL",
-                                "TESSEL_UPDATE_FEED_URL", "TESSEL_WEATHER_URL", "TESSEL_PLACES_URL"})
-        env.insert(QString::fromLatin1(service), m_web.baseUrl());
     m_app.setProcessEnvironment(env);
     m_app.setProcessChannelMode(QProcess::ForwardedChannels);
     // taskset becomes the program: the process is the program's.
@@ -159,15 +155,10 @@ void gui_QuitDuringRead::quitMeetsARunningRead()
     const qint64 pid = m_app.processId();
 
     // The window maps and takes the keyboard; a read is held at its first record.
-    const QRegularExpression mainWindow(QStringLiteral(" shown \\S*MainWindow \"TesselCalendarMainWindow\""));
-    const double mapped = waitLine(log, QStringLiteral("shown"), mainWindow, 0, quitReadStepMs).atMs;
+    const test::AppLaunch::Shown shown = test::AppLaunch::activateCalendarWindow(log, pid, quitReadStepMs);
+    const double mapped = shown.mappedMs;
     QVERIFY2(mapped > 0, "the calendar window never showed");
-    const QString window =
-        xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                 QString::number(pid), QStringLiteral("--name"), QStringLiteral("^Tessel Calendar$")})
-            .section(QLatin1Char('\n'), 0, 0);
-    QVERIFY2(!window.isEmpty(), "the calendar window has no name on screen");
-    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+    QVERIFY2(!shown.window.isEmpty(), "the calendar window has no name on screen");
     QVERIFY2(!waitLine(log, QStringLiteral("focus"),
                        QRegularExpression(QStringLiteral("focus tessel::calendar::")), mapped, quitReadStepMs)
                   .text.isEmpty(),
