@@ -509,19 +509,14 @@ void MonthBoard::paintCell(QPainter &painter, const CellView &cell, int barRows)
         QString note;
         double noteW = 0;
         if (cell.unshown[k] > 0) {
-            const double titleLeast = std::min(titleMetrics.horizontalAdvance(o.title),
-                                               titleMetrics.horizontalAdvance(QStringLiteral("Mmmm…")));
-            const double room = std::max(0.0, titleW - titleLeast - lineSpacing);
-            // The longest form that fits, else the shortest, cut.
-            const QStringList forms = UnshownStarts::notes(cell.unshown[k]);
-            note = forms.last();
-            for (const QString &form : forms)
-                if (noteMetrics.horizontalAdvance(form) <= room) {
-                    note = form;
-                    break;
-                }
-            noteW = std::min(noteMetrics.horizontalAdvance(note), room) + lineSpacing;
-            titleW = std::min(titleW - noteW, titleMetrics.horizontalAdvance(o.title));
+            const MonthBoardRules::NoteLine line = MonthBoardRules::noteLine(
+                o.title, UnshownStarts::notes(cell.unshown[k]), titleW, lineSpacing, QStringLiteral("Mmmm…"),
+                QStringLiteral("M…"), [&](const QString &text, bool isNote) {
+                    return (isNote ? noteMetrics : titleMetrics).horizontalAdvance(text);
+                });
+            note = line.note;
+            noteW = line.noteWidth + lineSpacing;
+            titleW = line.titleWidth;
         }
         const QString title = titleMetrics.elidedText(o.title, Qt::ElideRight, titleW);
         QFont font = titleFont;

@@ -110,6 +110,33 @@ Fit fit(int lines, double height, int barRows, int hiddenBars)
     return {drawn, all - drawn};
 }
 
+NoteLine noteLine(const QString &title, const QStringList &notes, double room, double spacing,
+                  const QString &titleLeast, const QString &titleFirst,
+                  const std::function<double(const QString &, bool)> &widthOf)
+{
+    NoteLine out;
+    out.titleWidth = std::max(0.0, room);
+    if (notes.isEmpty()) return out;
+    const double titleWidth = widthOf(title, false);
+    const auto noteRoom = [&](const QString &least) {
+        return std::max(0.0, out.titleWidth - std::min(titleWidth, widthOf(least, false)) - spacing);
+    };
+    double left = noteRoom(titleLeast);
+    out.note = notes.last();
+    bool fits = false;
+    for (const QString &form : notes)
+        if (widthOf(form, true) <= left) {
+            out.note = form;
+            fits = true;
+            break;
+        }
+    // The count matters more than the title's letters: the shortest form takes them down to the first.
+    if (!fits) left = std::max(left, std::min(noteRoom(titleFirst), widthOf(out.note, true)));
+    out.noteWidth = std::min(widthOf(out.note, true), left);
+    out.titleWidth = std::max(0.0, std::min(out.titleWidth - out.noteWidth - spacing, titleWidth));
+    return out;
+}
+
 } // namespace MonthBoardRules
 
 } // namespace tessel::calendar

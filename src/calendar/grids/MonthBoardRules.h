@@ -6,8 +6,10 @@
 
 #include <QDate>
 #include <QList>
+#include <QStringList>
 #include <QTimeZone>
 
+#include <functional>
 #include <optional>
 
 namespace tessel::calendar {
@@ -59,6 +61,21 @@ struct Fit
     bool operator==(const Fit &) const = default;
 };
 [[nodiscard]] Fit fit(int lines, double height, int barRows, int hiddenBars);
+
+// A line's title and, after it, a busy day's count of starts left out (`notes`: its forms, longest
+// first), in `room` before the time: the longest form that fits beside the title cut down to a few
+// letters (`titleLeast`), else the shortest beside the title cut to its first letter (`titleFirst`);
+// what does not fit even then is cut. Widths come from `widthOf(text, isNote)`.
+struct NoteLine
+{
+    double titleWidth = 0; // the room the title is cut to
+    QString note;          // the form drawn, empty without notes
+    double noteWidth = 0;  // its room, at most its width
+    bool operator==(const NoteLine &) const = default;
+};
+[[nodiscard]] NoteLine noteLine(const QString &title, const QStringList &notes, double room, double spacing,
+                                const QString &titleLeast, const QString &titleFirst,
+                                const std::function<double(const QString &, bool)> &widthOf);
 } // namespace MonthBoardRules
 
 } // namespace tessel::calendar

@@ -31,6 +31,8 @@ private slots:
     void hiddenBarsCountUndrawnRows();
     void fit_data();
     void fit();
+    void busyCountKeepsItsDigits_data();
+    void busyCountKeepsItsDigits();
 };
 
 void tst_MonthBoardRules::initTestCase()
@@ -259,6 +261,43 @@ void tst_MonthBoardRules::fit()
     QFETCH(int, drawn);
     QFETCH(int, more);
     QCOMPARE(MonthBoardRules::fit(lines, height, barRows, hidden), (MonthBoardRules::Fit{drawn, more}));
+}
+
+void tst_MonthBoardRules::busyCountKeepsItsDigits_data()
+{
+    QTest::addColumn<double>("room");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<double>("titleWidth");
+    // Each letter 7 wide; "Billion seconds" is 105, "+3,599" 42, "Mmmm…" 35, "M…" 14; a spacing of 4.
+    QTest::addRow("room for the whole note") << 300.0 << QStringLiteral("+3,599 more this day") << 105.0;
+    QTest::addRow("room for the middle form") << 140.0 << QStringLiteral("+3,599 more") << 59.0;
+    QTest::addRow("the title cut to a few letters") << 90.0 << QStringLiteral("+3,599") << 44.0;
+    // A month cell at its usual width: the count takes the title's letters but the first.
+    QTest::addRow("the title cut to its first letter") << 75.0 << QStringLiteral("+3,599") << 29.0;
+    // Narrower than the title's first letter and the count: the count is cut.
+    QTest::addRow("too narrow for both") << 40.0 << QStringLiteral("+3,599") << 14.0;
+}
+
+void tst_MonthBoardRules::busyCountKeepsItsDigits()
+{
+    QFETCH(double, room);
+    QFETCH(QString, note);
+    QFETCH(double, titleWidth);
+    const auto widthOf = [](const QString &text, bool) { return 7.0 * double(text.size()); };
+    const QStringList notes{QStringLiteral("+3,599 more this day"), QStringLiteral("+3,599 more"),
+                            QStringLiteral("+3,599")};
+    const MonthBoardRules::NoteLine line =
+        MonthBoardRules::noteLine(QStringLiteral("Billion seconds"), notes, room, 4, QStringLiteral("Mmmm…"),
+                                  QStringLiteral("M…"), widthOf);
+    QCOMPARE(line.note, note);
+    QCOMPARE(line.titleWidth, titleWidth);
+    // Title, spacing and note stay within the room.
+    QVERIFY(line.titleWidth + 4 + line.noteWidth <= room);
+    // Without a count the title has the room.
+    QCOMPARE(MonthBoardRules::noteLine(QStringLiteral("Billion seconds"), {}, room, 4,
+                                       QStringLiteral("Mmmm…"), QStringLiteral("M…"), widthOf)
+                 .titleWidth,
+             room);
 }
 
 QTEST_GUILESS_MAIN(tst_MonthBoardRules)
