@@ -75,8 +75,9 @@ void gui_FeedbackMenuItem::itemOpensTheComposerWindowAndCtrlWClosesIt()
     QVERIFY(QTest::qWaitForWindowExposed(window, 60000));
     QCOMPARE(window->windowTitle(), QStringLiteral("Send Feedback"));
     QCOMPARE(window->size(), QSize(460, 580));
-    // Decorated, centred and whole on its screen, and in front.
-    QVERIFY(window->frameGeometry().height() > window->height());
+    // Decorated, centred and whole on its screen, and in front. The window manager's frame reaches the
+    // window after it is exposed, as soon as the window manager has its turn.
+    QTRY_VERIFY_WITH_TIMEOUT(window->frameGeometry().height() > window->height(), 30000);
     QVERIFY(window->screen()->availableGeometry().contains(window->frameGeometry()));
     QVERIFY(std::abs(window->geometry().center().x() - window->screen()->availableGeometry().center().x()) <=
             2);
