@@ -35,6 +35,20 @@ void feedbackMenuActivate(QWidget *window)
         QProcess::execute(QStringLiteral("xdotool"), args);
     QTRY_VERIFY(window->isActiveWindow());
 }
+// The top of the frame the window manager says it drew around `window` (its _NET_FRAME_EXTENTS), 0
+// while it has drawn none.
+int feedbackFrameTop(const QWidget *window)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window->winId()),
+                                          QStringLiteral("_NET_FRAME_EXTENTS")});
+    if (!xprop.waitForFinished(5000)) return 0;
+    // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom"
+    const QStringList extents = QString::fromLatin1(xprop.readAllStandardOutput())
+                                    .section(QLatin1Char('='), 1)
+                                    .split(QLatin1Char(','));
+    return extents.size() == 4 ? extents[2].trimmed().toInt() : 0;
+}
 } // namespace
 
 // The "Send Feedback…" item of the menu bar on a real desktop: it survives the menu's rebuilds, opens
@@ -75,9 +89,9 @@ void gui_FeedbackMenuItem::itemOpensTheComposerWindowAndCtrlWClosesIt()
     QVERIFY(QTest::qWaitForWindowExposed(window, 60000));
     QCOMPARE(window->windowTitle(), QStringLiteral("Send Feedback"));
     QCOMPARE(window->size(), QSize(460, 580));
-    // Decorated, centred and whole on its screen, and in front. The window manager's frame reaches the
-    // window after it is exposed, as soon as the window manager has its turn.
-    QTRY_VERIFY_WITH_TIMEOUT(window->frameGeometry().height() > window->height(), 30000);
+    // Decorated, centred and whole on its screen, and in front. The window manager draws its frame after
+    // the window is exposed, as soon as it has its turn, and says so on the window.
+    QTRY_VERIFY_WITH_TIMEOUT(feedbackFrameTop(window) > 0, 30000);
     QVERIFY(window->screen()->availableGeometry().contains(window->frameGeometry()));
     QVERIFY(std::abs(window->geometry().center().x() - window->screen()->availableGeometry().center().x()) <=
             2);
