@@ -119,9 +119,9 @@ int main(int argc, char **argv)
     const QTimeZone zone = QTimeZone::systemTimeZone();
     const QDateTime from = busyFirst.startOfDay(zone);
     const QDateTime to = busyFirst.addMonths(12).startOfDay(zone);
-    QList<Occurrence> year;
+    OccurrenceList year;
     bool got = false;
-    store.items(from, to, [&](QList<Occurrence> list) {
+    store.items(from, to, [&](OccurrenceList list) {
         year = std::move(list);
         got = true;
     });

@@ -36,7 +36,7 @@ qint64 busyMilliseconds(QList<BusySpan> spans)
 }
 } // namespace
 
-QHash<QString, int> minutes(const QList<Occurrence> &occurrences, const QDateTime &from, const QDateTime &to,
+QHash<QString, int> minutes(const OccurrenceList &occurrences, const QDateTime &from, const QDateTime &to,
                             const QTimeZone &zone)
 {
     QHash<QString, QList<BusySpan>> spans;

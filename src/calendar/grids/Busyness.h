@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calendar/model/Occurrence.h"
+#include "calendar/model/OccurrenceList.h"
 #include "platform/DynamicColor.h"
 
 #include <QDateTime>
@@ -21,7 +22,7 @@ inline constexpr int maxLevel = 4;
 // Busy minutes per day key ("yyyyMMdd" in `zone`) from `from` to `to`: days with timed events map to
 // their minutes, days with only all-day events to 0, days with neither are absent. Declined and
 // canceled occurrences add nothing.
-[[nodiscard]] QHash<QString, int> minutes(const QList<Occurrence> &occurrences, const QDateTime &from,
+[[nodiscard]] QHash<QString, int> minutes(const OccurrenceList &occurrences, const QDateTime &from,
                                           const QDateTime &to, const QTimeZone &zone);
 // 0 for no entry, then 1 below an hour, 2 below three hours, 3 below five, 4 from five hours on.
 [[nodiscard]] int level(std::optional<int> minutes);

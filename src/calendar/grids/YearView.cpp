@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace tessel::calendar {
 
 namespace {
@@ -174,23 +176,46 @@ void YearView::reloadIfNeeded()
     if (key == m_key) return;
     m_key = key;
     const quint64 generation = ++m_generation;
+    m_newest->store(generation);
+    m_counting = Counting{generation, {}, 0};
     const QDate start = first();
     const QTimeZone zone = QTimeZone::systemTimeZone();
-    const QDateTime from = start.startOfDay(zone);
-    const QDate endDay = start.addMonths(12);
-    const QDateTime to = endDay.isValid() ? endDay.startOfDay(zone) : from;
     const QPointer<YearView> self(this);
-    m_store.items(from, to, [self, generation, from, to, zone](QList<Occurrence> occurrences) {
-        if (!self || self->m_generation != generation) return;
-        auto *watcher = new QFutureWatcher<QHash<QString, int>>(self);
-        connect(watcher, &QFutureWatcherBase::finished, self, [self, watcher, generation] {
-            watcher->deleteLater();
-            if (self) self->land(generation, watcher->result());
-        });
-        watcher->setFuture(
-            WorkerPool::compute().run([counter = self->m_counter, occurrences = std::move(occurrences), from,
-                                       to, zone] { return counter(occurrences, from, to, zone); }));
-    });
+    // The year is read a month at a time, so a year of a busy calendar never sits in memory whole;
+    // a day's minutes come from its own occurrences alone, so the months' counts together are the
+    // year's. Pages turned in a burst ask for a year each: only the last one's months are read.
+    for (int month = 0; month < 12; ++month) {
+        const QDate first = start.addMonths(month);
+        const QDate next = start.addMonths(month + 1);
+        if (!first.isValid() || !next.isValid()) break;
+        ++m_counting.left;
+        const QDateTime from = first.startOfDay(zone);
+        const QDateTime to = next.startOfDay(zone);
+        m_store.items(
+            from, to,
+            [self, generation, from, to, zone](OccurrenceList occurrences) {
+                if (!self || self->m_generation != generation) return;
+                auto *watcher = new QFutureWatcher<QHash<QString, int>>(self);
+                connect(watcher, &QFutureWatcherBase::finished, self, [self, watcher, generation] {
+                    watcher->deleteLater();
+                    if (self) self->count(generation, watcher->result());
+                });
+                watcher->setFuture(WorkerPool::compute().run(
+                    [counter = self->m_counter, occurrences = std::move(occurrences), from, to, zone] {
+                        return counter(occurrences, from, to, zone);
+                    }));
+            },
+            [newest = m_newest, generation] { return newest->load() == generation; });
+    }
+    if (m_counting.left == 0) land(generation, {}); // no month left in the calendar's range
+}
+
+void YearView::count(quint64 generation, const QHash<QString, int> &minutes)
+{
+    if (generation != m_counting.generation) return; // a newer load overtook this one
+    m_counting.minutes.insert(minutes);
+    if (--m_counting.left > 0) return;
+    land(generation, std::exchange(m_counting.minutes, {}));
 }
 
 void YearView::land(quint64 generation, const QHash<QString, int> &minutes)

@@ -2,6 +2,7 @@
 
 #include "calendar/grids/YearMonth.h"
 #include "calendar/model/Occurrence.h"
+#include "calendar/model/OccurrenceList.h"
 
 #include <QDate>
 #include <QHash>
@@ -10,7 +11,9 @@
 #include <QTimeZone>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QGridLayout;
@@ -32,8 +35,8 @@ class YearView : public QScrollArea
 {
     Q_OBJECT
 public:
-    // Counts busy minutes; runs on a worker thread.
-    using Counter = std::function<QHash<QString, int>(const QList<Occurrence> &, const QDateTime &,
+    // Counts busy minutes of the occurrences of one month's days; runs on a worker thread.
+    using Counter = std::function<QHash<QString, int>(const OccurrenceList &, const QDateTime &,
                                                       const QDateTime &, const QTimeZone &)>;
 
     static constexpr double textScaleForAccessibility = 1.6;
@@ -77,6 +80,8 @@ protected:
 
 private:
     void rebuildBlocks();
+    // One month's count of the load `generation`; the last one lands the year.
+    void count(quint64 generation, const QHash<QString, int> &minutes);
     void land(quint64 generation, const QHash<QString, int> &minutes);
 
     CalendarStore &m_store;
@@ -91,6 +96,16 @@ private:
     QList<YearMonth *> m_blocks;
     QString m_key;
     quint64 m_generation = 0;
+    // The months counted so far of the newest load, and how many are still to come.
+    struct Counting
+    {
+        quint64 generation = 0;
+        QHash<QString, int> minutes;
+        int left = 0;
+    };
+    Counting m_counting;
+    // The newest generation, as the store's worker reads it to skip a year a newer page made useless.
+    std::shared_ptr<std::atomic<quint64>> m_newest = std::make_shared<std::atomic<quint64>>(0);
     QTimer m_dayCheck;
 };
 

@@ -35,6 +35,18 @@ QList<Occurrence> CombineIdentical::apply(const QList<Occurrence> &occurrences,
 }
 
 namespace {
+// Notes the fold of row `absorbed` into row `kept`: for a shared list, for as long as a list holds
+// the kept occurrence.
+void noteCopy(const QList<Occurrence> &occurrences, qsizetype kept, qsizetype absorbed)
+{
+    FoldedCopies::noteIdentical(occurrences[kept], occurrences[absorbed]);
+}
+
+void noteCopy(const OccurrenceList &occurrences, qsizetype kept, qsizetype absorbed)
+{
+    FoldedCopies::noteIdentical(occurrences.item(kept), occurrences[absorbed]);
+}
+
 // Which input each kept row is, in first-seen order; none when every row stays as it is.
 template <typename List>
 std::optional<std::vector<qsizetype>> chooseCopies(const List &occurrences, const QStringList &keys,
@@ -73,10 +85,10 @@ std::optional<std::vector<qsizetype>> chooseCopies(const List &occurrences, cons
             else
                 newcomerWins = held.pending && !o.pending;
             if (newcomerWins) {
-                FoldedCopies::noteIdentical(o, held);
+                noteCopy(occurrences, i, heldAt);
                 heldAt = i;
             } else {
-                FoldedCopies::noteIdentical(held, o);
+                noteCopy(occurrences, heldAt, i);
             }
         }
     }
@@ -109,6 +121,8 @@ OccurrenceList CombineIdentical::applyKeyed(const OccurrenceList &occurrences, c
                                             const std::function<bool(const Occurrence &)> &keep,
                                             const std::optional<QString> &preferred)
 {
+    // The folds noted for lists gone since go before this list's are noted.
+    FoldedCopies::forgetUnheld();
     const std::optional<std::vector<qsizetype>> chosen = chooseCopies(occurrences, keys, keep, preferred);
     if (!chosen) return occurrences;
     OccurrenceList::Items result;

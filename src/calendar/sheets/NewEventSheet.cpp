@@ -346,9 +346,9 @@ void NewEventSheet::loadOthers()
     refresh();
     if (!key) return;
     QPointer<NewEventSheet> self(this);
-    m_store.items(from, to, [self, generation](QList<Occurrence> list) {
+    m_store.items(from, to, [self, generation](const OccurrenceList &list) {
         if (!self || generation != self->m_othersGeneration) return;
-        self->m_others = std::move(list);
+        self->m_others = list.toList();
         self->refresh();
     });
 }

@@ -319,9 +319,10 @@ void RescheduleSheet::loadDay()
     const ReschedulePlan::Span range = m_plan.dayRange();
     const QString ownID = m_plan.occurrence().id;
     const QPointer<RescheduleSheet> self(this);
-    m_store.items(range.first, range.second, [self, generation, ownID](QList<Occurrence> items) {
+    m_store.items(range.first, range.second, [self, generation, ownID](const OccurrenceList &list) {
         // An answer for a day the plan has left is dropped.
         if (!self || generation != self->m_loadGeneration) return;
+        QList<Occurrence> items = list.toList();
         items.removeIf([&](const Occurrence &o) { return o.id == ownID; });
         self->m_others = items;
         self->m_preview->setPlan(

@@ -53,15 +53,21 @@ bool operator==(const SearchDay &a, const SearchDay &b)
     return true;
 }
 
-SearchRules::Prepared::Prepared(QList<Occurrence> corpus) : m_corpus(std::move(corpus)) {}
+SearchRules::Prepared::Prepared(OccurrenceList corpus) : m_corpus(std::move(corpus)) {}
 
 void SearchRules::Prepared::fold() const
 {
     std::call_once(m_once, [this] {
         m_folded.reserve(size_t(m_corpus.size()) * 4);
+        // Each text folded once: the instances of a series repeat theirs.
+        QHash<QString, QString> folded;
         for (const Occurrence &occurrence : m_corpus) {
-            for (const SearchScope scope : SearchScope::allCases())
-                m_folded.push_back(SearchRules::fold(scopeText(occurrence, scope)));
+            for (const SearchScope scope : SearchScope::allCases()) {
+                const QString text = scopeText(occurrence, scope);
+                auto it = folded.constFind(text);
+                if (it == folded.cend()) it = folded.insert(text, SearchRules::fold(text));
+                m_folded.push_back(*it);
+            }
         }
     });
 }
@@ -156,7 +162,7 @@ SearchRules::Counts SearchRules::counts(const Prepared &corpus, const QString &q
     for (const QString &word : raw)
         folded.append(fold(word));
     int perScope[4] = {0, 0, 0, 0};
-    const QList<Occurrence> &all = corpus.corpus();
+    const OccurrenceList &all = corpus.corpus();
     for (qsizetype i = 0; i < all.size(); ++i) {
         if (searchDeclinedHidden(all[i], showDeclined)) continue;
         for (const SearchScope scope : SearchScope::allCases()) {
@@ -184,7 +190,7 @@ QList<Occurrence> SearchRules::search(const Prepared &corpus, const QString &que
         folded.append(fold(word));
     QList<Occurrence> upcoming;
     QList<Occurrence> past;
-    const QList<Occurrence> &all = corpus.corpus();
+    const OccurrenceList &all = corpus.corpus();
     for (qsizetype i = 0; i < all.size(); ++i) {
         const Occurrence &occurrence = all[i];
         if (searchDeclinedHidden(occurrence, showDeclined)) continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calendar/model/Occurrence.h"
+#include "calendar/model/OccurrenceList.h"
 #include "calendar/shell/SearchScope.h"
 
 #include <QDateTime>
@@ -43,18 +44,20 @@ public:
     static constexpr int resultCap = 200;
 
     // A corpus with each occurrence's texts folded once, on first use, from whichever thread asks
-    // first; afterwards read-only, so refreshes on several workers may share it.
+    // first; afterwards read-only, so refreshes on several workers may share it. It shares the
+    // occurrences of the list it is made from, and equal texts (a series' every instance) share one
+    // folded text.
     class Prepared
     {
     public:
-        explicit Prepared(QList<Occurrence> corpus);
-        [[nodiscard]] const QList<Occurrence> &corpus() const { return m_corpus; }
+        explicit Prepared(OccurrenceList corpus);
+        [[nodiscard]] const OccurrenceList &corpus() const { return m_corpus; }
         // The folded text of occurrence `index` in `scope`; empty where the occurrence has none.
         [[nodiscard]] const QString &folded(qsizetype index, SearchScope scope) const;
 
     private:
         void fold() const;
-        QList<Occurrence> m_corpus;
+        OccurrenceList m_corpus;
         mutable std::once_flag m_once;
         mutable std::vector<QString> m_folded; // four per occurrence, in scope order
     };

@@ -12,13 +12,13 @@ namespace tessel::calendar {
 
 SearchState::SearchState(QObject *parent)
     : QObject(parent), m_scope(SearchScope::saved()),
-      m_corpus(std::make_shared<const SearchRules::Prepared>(QList<Occurrence>()))
+      m_corpus(std::make_shared<const SearchRules::Prepared>(OccurrenceList()))
 {
 }
 
 SearchState::~SearchState() = default;
 
-const QList<Occurrence> &SearchState::corpus() const
+const OccurrenceList &SearchState::corpus() const
 {
     return m_corpus->corpus();
 }
@@ -62,7 +62,7 @@ void SearchState::load(CalendarStore &store)
     m_store = &store;
     const QPointer<SearchState> self(this);
     const qint64 load = ++m_loads;
-    store.searchCorpus([self, load](QList<Occurrence> corpus) {
+    store.searchCorpus([self, load](OccurrenceList corpus) {
         if (!self || load != self->m_loads) return;
         self->m_corpus = std::make_shared<const SearchRules::Prepared>(std::move(corpus));
         if (!self->m_ready) {

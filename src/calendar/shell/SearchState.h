@@ -31,7 +31,7 @@ public:
     [[nodiscard]] QString query() const { return m_query; }
     [[nodiscard]] SearchScope scope() const { return m_scope; }
     [[nodiscard]] bool ready() const { return m_ready; }
-    [[nodiscard]] const QList<Occurrence> &corpus() const;
+    [[nodiscard]] const OccurrenceList &corpus() const;
     [[nodiscard]] const QList<SearchDay> &days() const { return m_days; }
     [[nodiscard]] const SearchRules::Counts &counts() const { return m_counts; }
     // The query's words (none below two characters).

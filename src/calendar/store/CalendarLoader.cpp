@@ -67,9 +67,9 @@ bool loaderStopping()
 CalendarLoader::CalendarLoader(std::shared_ptr<EventStore> events) : m_events(std::move(events)) {}
 
 namespace {
-// Windows whose work is kept: the loaded spans' (the page's and today's), the grid's and a search or
-// range query.
-constexpr int loaderMemoEntries = 4;
+// Windows whose work is kept: the loaded spans' (the page's and today's) and the grid's. A range
+// asked once (a search, a year page) keeps none: its lists go with its answer.
+constexpr int loaderMemoEntries = 3;
 
 // Moves with every settings change: colours, layer overrides, hidden events and folding all shape
 // the list, so work kept from before a change is not reused after it.
@@ -212,7 +212,8 @@ void CalendarLoader::Memo::dropRetired()
 }
 
 CalendarLoader::Fetched CalendarLoader::fetchNow(const EventStore &events, const QStringList &calendarIDs,
-                                                 const QDateTime &from, const QDateTime &to, Memo *memo)
+                                                 const QDateTime &from, const QDateTime &to, Memo *memo,
+                                                 Use use)
 {
     if (calendarIDs.isEmpty()) return {};
     const quint64 settings = loaderSettingsRevision();
@@ -231,7 +232,7 @@ CalendarLoader::Fetched CalendarLoader::fetchNow(const EventStore &events, const
     if (memo) {
         if (auto kept = memo->find(key)) return *kept;
         // A few files changed since the answer last fetched: that fetch's lists, patched.
-        if (delta.since != 0 && delta.since != generation)
+        if (use == Use::held && delta.since != 0 && delta.since != generation)
             if (auto patched = memo->patch(Memo::Key{delta.since, from, to, calendarIDs, settings}, key,
                                            records, delta.files))
                 return *patched;
@@ -245,28 +246,28 @@ CalendarLoader::Fetched CalendarLoader::fetchNow(const EventStore &events, const
         return out;
     }
     // Series the event store answers as before keep their mapping; the list-wide work runs again.
-    MappedSeries::Mapped mapped = memo->mapping().layered(records, settings);
+    MappedSeries::Mapped mapped = memo->mapping().layered(records, settings, use);
     if (loaderStopping()) return {};
     out.unfiltered = std::move(mapped.occurrences);
     out.generation = loaderNextGeneration();
-    LoadPatch::Basis basis = LoadPatch::basis(mapped.owner, mapped.trips, mapped.copyKeys);
     const HiddenEvents::Filter shown = HiddenEvents::filter();
     // Nothing to fold and nothing hidden: the list is the mapped list itself, shared, not copied.
-    if (!mapped.copies && shown.keepsAll()) {
+    if (!mapped.copies && shown.keepsAll())
         out.list = out.unfiltered;
-        return memo->settle(key, std::move(out), std::move(basis));
-    }
-    if (!mapped.copies) {
+    else if (!mapped.copies)
         // Nothing to fold: the hidden rows go, and a list that hides none is the mapped list shared.
         out.list = out.unfiltered.filtered([&shown](const Occurrence &o) { return shown.keeps(o); });
-        return memo->settle(key, std::move(out), std::move(basis));
-    }
-    out.list = CombineIdentical::applyKeyed(
-        out.unfiltered, mapped.copyKeys,
-        shown.keepsAll() ? std::function<bool(const Occurrence &)>()
-                         : [&shown](const Occurrence &o) { return shown.keeps(o); });
+    else
+        out.list = CombineIdentical::applyKeyed(
+            out.unfiltered, mapped.copyKeys,
+            shown.keepsAll() ? std::function<bool(const Occurrence &)>()
+                             : [&shown](const Occurrence &o) { return shown.keeps(o); });
+    // Asked once: nothing of it is kept, and its lists go with the answer.
+    if (use == Use::once) return out;
+    LoadPatch::Basis basis = LoadPatch::basis(mapped.owner, mapped.trips, mapped.copyKeys);
     // A later copy that won its fold sits in the first one's place: a patch could not tell where.
-    if (basis.plain && !LoadPatch::keptFirstCopies(out.unfiltered, mapped.copyKeys, out.list, shown))
+    if (mapped.copies && basis.plain &&
+        !LoadPatch::keptFirstCopies(out.unfiltered, mapped.copyKeys, out.list, shown))
         basis.plain = false;
     return memo->settle(key, std::move(out), std::move(basis));
 }
@@ -382,9 +383,9 @@ void CalendarLoader::run(const QPointer<QObject> &owner, const QStringList &ids,
         if (!skipped) ++*reads;
         Fetched result;
         if (!skipped)
-            result = read == Read::ranges
-                         ? fetchRangesNow(*events, ids, ranges, memo.get())
-                         : fetchNow(*events, ids, ranges.first().first, ranges.first().second, memo.get());
+            result = read == Read::ranges ? fetchRangesNow(*events, ids, ranges, memo.get())
+                                          : fetchNow(*events, ids, ranges.first().first,
+                                                     ranges.first().second, memo.get(), Use::once);
         Events byKey;
         if (read == Read::windowWithEvents && !skipped) {
             // The same window the fetch just read: the event store answers it from memory.

@@ -103,10 +103,14 @@ public:
 
     explicit CalendarLoader(std::shared_ptr<EventStore> events);
 
+    // What a fetch is for (see `MappedSeries::Use`): days the calendar holds, whose work the memo
+    // keeps for the next fetch; or a range asked once, whose work goes with its answer.
+    using Use = MappedSeries::Use;
     // The fetch work itself, on the calling thread (the worker, or a benchmark). With a `memo`, an
     // unchanged answer of the event store comes back as it was published before.
     [[nodiscard]] static Fetched fetchNow(const EventStore &events, const QStringList &calendarIDs,
-                                          const QDateTime &from, const QDateTime &to, Memo *memo = nullptr);
+                                          const QDateTime &from, const QDateTime &to, Memo *memo = nullptr,
+                                          Use use = Use::held);
     using Range = std::pair<QDateTime, QDateTime>;
     // As `fetchNow` over each of `ranges` (in order, apart from each other), answered as one list: the
     // lists joined in start order, an occurrence two ranges both hold (one running across the days
@@ -119,7 +123,8 @@ public:
     // has made useless (pages turned on meanwhile) is then skipped, and `done` gets an empty answer.
     using Wanted = std::function<bool()>;
     // Fetches the calendars `ids` in [from, to) on the worker and calls `done` on the main thread,
-    // unless `owner` went meanwhile. No calendars answer at once with nothing.
+    // unless `owner` went meanwhile. No calendars answer at once with nothing. The range counts as
+    // asked once (`Use::once`): nothing of its work is kept past its answer.
     void fetch(const QPointer<QObject> &owner, const QStringList &ids, const QDateTime &from,
                const QDateTime &to, std::function<void(Fetched)> done, Wanted wanted = {}) const;
     // The event-store records of a fetch by `eventKey`, so that work over many occurrences finds the

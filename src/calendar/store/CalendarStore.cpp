@@ -614,7 +614,7 @@ void CalendarStore::loadGrid(const QDateTime &from, const QDateTime &to)
         [newest = m_newestGrid, gg] { return newest->load() == gg; });
 }
 
-void CalendarStore::searchCorpus(std::function<void(QList<Occurrence>)> done)
+void CalendarStore::searchCorpus(std::function<void(OccurrenceList)> done)
 {
     if (m_access != Access::full) {
         done({});
@@ -627,11 +627,11 @@ void CalendarStore::searchCorpus(std::function<void(QList<Occurrence>)> done)
     const QDate today = Clock::now().toLocalTime().date();
     m_loader->fetch(this, storeIDs(visibleCalendars()), today.addYears(-1).startOfDay(),
                     today.addYears(1).startOfDay(),
-                    [done = std::move(done)](const Fetched &fetched) { done(fetched.list.toList()); });
+                    [done = std::move(done)](const Fetched &fetched) { done(fetched.list); });
 }
 
 void CalendarStore::items(const QDateTime &from, const QDateTime &to,
-                          std::function<void(QList<Occurrence>)> done)
+                          std::function<void(OccurrenceList)> done, std::function<bool()> wanted)
 {
     if (m_access != Access::full) {
         done({});
@@ -644,15 +644,16 @@ void CalendarStore::items(const QDateTime &from, const QDateTime &to,
         done(out);
         return;
     }
-    m_loader->fetch(this, storeIDs(visibleCalendars()), from, to,
-                    [done = std::move(done)](const Fetched &fetched) { done(fetched.list.toList()); });
+    m_loader->fetch(
+        this, storeIDs(visibleCalendars()), from, to,
+        [done = std::move(done)](const Fetched &fetched) { done(fetched.list); }, std::move(wanted));
 }
 
 void CalendarStore::itemsWithEvents(const QDateTime &from, const QDateTime &to,
                                     std::function<void(QList<Occurrence>, CalendarLoader::Events)> done)
 {
     if (m_access != Access::full || FixtureCalendar::on()) {
-        items(from, to, [done = std::move(done)](QList<Occurrence> list) { done(std::move(list), {}); });
+        items(from, to, [done = std::move(done)](const OccurrenceList &list) { done(list.toList(), {}); });
         return;
     }
     m_loader->fetchWithEvents(

@@ -162,9 +162,11 @@ public:
     void loadGrid(const QDateTime &from, const QDateTime &to);
 
     // Every occurrence of the visible calendars a year around today.
-    void searchCorpus(std::function<void(QList<Occurrence>)> done);
-    // The occurrences of the visible calendars in [from, to).
-    void items(const QDateTime &from, const QDateTime &to, std::function<void(QList<Occurrence>)> done);
+    void searchCorpus(std::function<void(OccurrenceList)> done);
+    // The occurrences of the visible calendars in [from, to). With `wanted`, asked on the worker as the
+    // read comes up (any thread), a read no longer wanted is skipped and `done` gets nothing.
+    void items(const QDateTime &from, const QDateTime &to, std::function<void(OccurrenceList)> done,
+               std::function<bool()> wanted = {});
     // As `items`, with the event behind each occurrence by `CalendarLoader::eventKey` of its event id and
     // start (none under fixtures), gathered with them on the worker.
     void itemsWithEvents(const QDateTime &from, const QDateTime &to,

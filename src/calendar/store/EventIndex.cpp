@@ -517,11 +517,6 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
         const Answer &last = m_windows.take(from, to).answers[answerKey];
         if (last.generation == generation) {
             made.since = generation;
-            if (last.held) {
-                if (answerGeneration) *answerGeneration = generation;
-                if (delta) *delta = made;
-                return last.records;
-            }
         } else if (last.generation != 0 && last.changed) {
             made.since = last.generation;
             for (const QString &path : std::as_const(*last.changed)) {
@@ -696,40 +691,31 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
     struct Ref
     {
         qint64 startMs;
-        const EventRecord *record;
+        const Expansion *expansion;
+        qsizetype index;
     };
     std::vector<Ref> refs;
     refs.reserve(size_t(total));
     for (const Slot &s : picked) {
         if (!s.expansion) continue;
-        for (qsizetype i = 0; i < s.expansion->records.size(); ++i) {
-            const EventRecord &r = s.expansion->records[i];
-            if (part && !IcsSeries::overlaps(r, fromMs, toMs)) continue;
-            refs.push_back({s.expansion->startMs[size_t(i)], &r});
+        for (qsizetype i = 0; i < s.expansion->size(); ++i) {
+            if (part && !s.expansion->overlaps(i, fromMs, toMs)) continue;
+            refs.push_back({s.expansion->startMs[size_t(i)], s.expansion.get(), i});
         }
     }
     std::stable_sort(refs.begin(), refs.end(), [](const Ref &a, const Ref &b) {
         if (a.startMs != b.startMs) return a.startMs < b.startMs;
-        return a.record->eventID < b.record->eventID;
+        return a.expansion->eventID(a.index) < b.expansion->eventID(b.index);
     });
-    // The last answer's memory, when no caller holds it any more (already mapped in), takes this
-    // one instead of a fresh allocation.
-    Answer &answer = w.answers[answerKey];
-    QList<EventRecord> out = std::move(answer.records);
-    answer = Answer{};
-    if (out.isDetached())
-        out.clear(); // keeps its capacity
-    else
-        out = QList<EventRecord>();
+    // The records are made here, for the caller alone: the window keeps its instances, not these.
+    QList<EventRecord> out;
     out.reserve(qsizetype(refs.size()));
     for (const Ref &r : refs)
-        out.append(*r.record);
-    // Kept only while nothing changed meanwhile; a later read answers the change. A part of the
-    // window keeps no records: it is merged again from the window's expansions when asked.
+        out.append(r.expansion->record(r.index));
+    // Noted only while nothing changed meanwhile; a later read answers the change.
     if (generation == m_generation) {
-        // Nor does another window once a main window is named: the caller keeps what it made of it.
-        const bool held = !part && (w.main || !m_windows.mainNamed());
-        answer = Answer{held ? out : QList<EventRecord>(), generation, QSet<QString>(), held};
+        Answer &answer = w.answers[answerKey];
+        answer = Answer{generation, QSet<QString>()};
         // The parts asked for while paging come and go: past a few, those not asked for now go.
         if (part && w.answers.size() > indexPartsKept)
             w.answers.removeIf([&answerKey](const auto &it) {

@@ -7,14 +7,35 @@
 
 namespace tessel::calendar {
 
-void FileExpansion::expand(const IcsSeries &series, const QDateTime &fromUtc, const QDateTime &toUtc,
-                           QList<EventRecord> &into, qint64 stepLimit)
+EventRecord FileExpansion::record(qsizetype i) const
+{
+    const Item &item = items[size_t(i)];
+    EventRecord r = source->series[item.series].record(item.at);
+    // The folder's title or colour may be newer than the parse.
+    r.calendar = calendar;
+    return r;
+}
+
+const QString &FileExpansion::eventID(qsizetype i) const
+{
+    const Item &item = items[size_t(i)];
+    return source->series[item.series].component(item.at).base.eventID;
+}
+
+bool FileExpansion::overlaps(qsizetype i, qint64 fromMs, qint64 toMs) const
+{
+    const Item &item = items[size_t(i)];
+    return source->series[item.series].overlaps(item.at, fromMs, toMs);
+}
+
+void FileExpansion::expand(qint32 index, const QDateTime &fromUtc, const QDateTime &toUtc,
+                           std::vector<Item> &into, qint64 stepLimit)
 {
     IcsSteps steps(IcsSeries::windowSteps, &LateFileReads::stopping());
-    if (into.isEmpty())
-        into = series.instances(fromUtc, toUtc, steps);
-    else
-        into += series.instances(fromUtc, toUtc, steps);
+    std::vector<IcsSeries::Placed> placed = source->series[index].placed(fromUtc, toUtc, steps);
+    into.reserve(into.size() + placed.size());
+    for (IcsSeries::Placed &at : placed)
+        into.push_back(Item{index, std::move(at)});
     if (steps.overLimit()) ++cutSeries;
     if (steps.spent() && !steps.overLimit()) stopped = true;
     m_steps += steps.taken();
@@ -29,19 +50,20 @@ FileExpansion::of(const std::shared_ptr<const IcsSeries::FileParse> &parsed, con
     e->source = parsed;
     e->calendar = calendar;
     try {
-        for (const IcsSeries &series : parsed->series) {
-            e->expand(series, fromUtc, toUtc, e->records, stepLimit);
+        for (qint32 i = 0; i < qint32(parsed->series.size()); ++i) {
+            e->expand(i, fromUtc, toUtc, e->items, stepLimit);
             if (e->stopped || e->deferred) break;
         }
-        if (e->deferred) e->records = QList<EventRecord>();
+        if (e->deferred) e->items = std::vector<Item>();
+        e->made = e->size();
+        // Kept for as long as the window is: no room left over from growing the list.
+        e->items.shrink_to_fit();
+        e->takeItems();
     } catch (const std::bad_alloc &) {
-        e->records = QList<EventRecord>();
+        e->items = std::vector<Item>();
+        e->startMs = std::vector<qint64>();
         e->noMemory = true;
     }
-    e->made = e->records.size();
-    // Kept for as long as the window is: no room left over from growing the list.
-    if (e->records.capacity() > e->records.size()) e->records.squeeze();
-    e->takeRecords();
     return e;
 }
 
@@ -58,40 +80,46 @@ std::shared_ptr<const FileExpansion> FileExpansion::widened(const std::shared_pt
     auto e = std::make_shared<FileExpansion>();
     e->source = kept->source;
     e->calendar = kept->calendar;
-    QList<EventRecord> before;
-    QList<EventRecord> after;
+    std::vector<Item> before;
+    std::vector<Item> after;
     try {
-        for (const IcsSeries &series : kept->source->series) {
-            if (fromUtc < keptFromUtc) e->expand(series, fromUtc, keptFromUtc, before, stepLimit);
-            if (keptToUtc < toUtc) e->expand(series, keptToUtc, toUtc, after, stepLimit);
+        for (qint32 i = 0; i < qint32(e->source->series.size()); ++i) {
+            if (fromUtc < keptFromUtc) e->expand(i, fromUtc, keptFromUtc, before, stepLimit);
+            if (keptToUtc < toUtc) e->expand(i, keptToUtc, toUtc, after, stepLimit);
             if (e->stopped || e->deferred) break;
         }
         if (e->deferred) return e;
-        e->made = before.size() + after.size();
-        e->records.reserve(before.size() + kept->records.size() + after.size());
-        for (QList<EventRecord> *part : {&before, &after})
-            part->removeIf(
-                [&](const EventRecord &r) { return IcsSeries::overlaps(r, keptFromMs, keptToMs); });
-        e->records += std::move(before);
-        for (const EventRecord &r : kept->records)
-            if (IcsSeries::overlaps(r, keptFromMs, keptToMs)) e->records.append(r);
-        e->records += std::move(after);
+        e->made = qsizetype(before.size() + after.size());
+        const auto inKept = [&](const Item &item) {
+            return e->source->series[item.series].overlaps(item.at, keptFromMs, keptToMs);
+        };
+        std::erase_if(before, inKept);
+        std::erase_if(after, inKept);
+        qsizetype keptCount = 0;
+        for (qsizetype i = 0; i < kept->size(); ++i)
+            if (kept->overlaps(i, keptFromMs, keptToMs)) ++keptCount;
+        e->items.reserve(before.size() + size_t(keptCount) + after.size());
+        e->items.insert(e->items.end(), std::make_move_iterator(before.begin()),
+                        std::make_move_iterator(before.end()));
+        for (qsizetype i = 0; i < kept->size(); ++i)
+            if (kept->overlaps(i, keptFromMs, keptToMs)) e->items.push_back(kept->items[size_t(i)]);
+        e->items.insert(e->items.end(), std::make_move_iterator(after.begin()),
+                        std::make_move_iterator(after.end()));
+        e->takeItems();
     } catch (const std::bad_alloc &) {
-        e->records = QList<EventRecord>();
+        e->items = std::vector<Item>();
+        e->startMs = std::vector<qint64>();
         e->noMemory = true;
         return e;
     }
-    e->takeRecords();
     return e;
 }
 
-void FileExpansion::takeRecords()
+void FileExpansion::takeItems()
 {
-    startMs.reserve(size_t(records.size()));
-    for (EventRecord &r : records) {
-        r.calendar = calendar;
-        startMs.push_back(r.start.toMSecsSinceEpoch());
-    }
+    startMs.reserve(items.size());
+    for (const Item &item : items)
+        startMs.push_back(item.at.start.toMSecsSinceEpoch());
 }
 
 } // namespace tessel::calendar

@@ -12,12 +12,22 @@
 
 namespace tessel::calendar {
 
-// One calendar file's instances in one window, with their starts in milliseconds for the merge.
+// One calendar file's instances in one window, with their starts in milliseconds for the merge. Each
+// instance is kept as where it lies (`IcsSeries::Placed`), not as a whole record: the fields its
+// series' every instance shares stay once in the parsed file, and `record` makes the record when a
+// read hands it out.
 struct FileExpansion
 {
+    // One instance: the series of `source` it is of, and where it lies.
+    struct Item
+    {
+        qint32 series = 0;
+        IcsSeries::Placed at;
+    };
+
     std::shared_ptr<const IcsSeries::FileParse> source;
     CalendarRef calendar;
-    QList<EventRecord> records;
+    std::vector<Item> items;
     std::vector<qint64> startMs;
     bool noMemory = false; // its instances did not fit in memory: none are kept
     bool stopped = false;  // the application's end stopped it: what it holds is partial
@@ -29,6 +39,13 @@ struct FileExpansion
     // Whether it stands for the window as well as any later read would: not partial for a reason
     // that may pass (memory, the application's end).
     [[nodiscard]] bool keepable() const { return !noMemory && !stopped && !deferred; }
+    [[nodiscard]] qsizetype size() const { return qsizetype(items.size()); }
+    // The record of instance `i`, on this expansion's calendar.
+    [[nodiscard]] EventRecord record(qsizetype i) const;
+    // The event id of instance `i`, without making its record.
+    [[nodiscard]] const QString &eventID(qsizetype i) const;
+    // Whether instance `i` lies in [fromMs, toMs), as `IcsSeries::overlaps` reads it.
+    [[nodiscard]] bool overlaps(qsizetype i, qint64 fromMs, qint64 toMs) const;
 
     // `parsed`'s instances in [fromUtc, toUtc), on the calendar `calendar`. With a `stepLimit`, a file
     // whose series take more steps than that among them is left (`deferred`).
@@ -43,13 +60,13 @@ struct FileExpansion
             qint64 stepLimit = 0);
 
 private:
-    // The instances of one series in [fromUtc, toUtc), each series with steps of its own.
-    void expand(const IcsSeries &series, const QDateTime &fromUtc, const QDateTime &toUtc,
-                QList<EventRecord> &into, qint64 stepLimit);
+    // The instances of series `index` of the source in [fromUtc, toUtc), each series with steps of its
+    // own, appended to `into`.
+    void expand(qint32 index, const QDateTime &fromUtc, const QDateTime &toUtc, std::vector<Item> &into,
+                qint64 stepLimit);
     qint64 m_steps = 0; // taken by its series so far
-    // Each record on this calendar (the folder's title or colour may be newer than the parse), and the
-    // starts noted for the merge.
-    void takeRecords();
+    // Notes the starts for the merge, once the items are in.
+    void takeItems();
 };
 
 } // namespace tessel::calendar

@@ -156,22 +156,40 @@ qint64 IcsSeries::reachSecs() const
     return m_reachSecs;
 }
 
-EventRecord IcsSeries::materialize(const Component &c, const IcsTime &scheduled, bool detached) const
+const IcsSeries::Component &IcsSeries::component(const Placed &at) const
 {
-    EventRecord r = c.base;
-    r.isDetached = detached;
+    return at.component < 0 ? *m_master : m_overrides[at.component];
+}
+
+IcsSeries::Placed IcsSeries::place(qint32 index, const IcsTime &scheduled) const
+{
+    Placed p;
+    p.component = index;
+    const Component &c = component(p);
+    const bool detached = index >= 0;
     const IcsTime startAt = detached ? c.start : c.start.withWallClock(scheduled.date, scheduled.time);
-    r.start = startAt.instant();
+    p.start = startAt.instant();
     if (detached)
-        r.occurrenceDate = c.recurrenceId ? c.recurrenceId->instant() : r.start;
+        p.occurrenceDate = c.recurrenceId ? c.recurrenceId->instant() : p.start;
     else
-        r.occurrenceDate = r.start;
-    if (r.isAllDay)
-        r.end = r.start.date().addDays(c.durationDays).startOfDay().addSecs(-1);
+        p.occurrenceDate = p.start;
+    if (c.base.isAllDay)
+        p.end = p.start.date().addDays(c.durationDays).startOfDay().addSecs(-1);
     else if (c.durationDays == 0)
-        r.end = r.start.addSecs(c.durationSecs);
+        p.end = p.start.addSecs(c.durationSecs);
     else
-        r.end = startAt.instantAfter(c.durationDays, c.durationSecs);
+        p.end = startAt.instantAfter(c.durationDays, c.durationSecs);
+    return p;
+}
+
+EventRecord IcsSeries::record(const Placed &at) const
+{
+    EventRecord r = component(at).base;
+    r.isDetached = at.component >= 0;
+    r.start = at.start;
+    r.end = at.end;
+    r.occurrenceDate = at.occurrenceDate;
+    r.unshownStarts = at.unshown;
     return r;
 }
 
@@ -421,31 +439,54 @@ QList<std::optional<qint64>> IcsSeries::ruleStartsBefore(const QDateTime &instan
     return out;
 }
 
-// Whether `r` overlaps the window [fromMs, toMs) of instants in milliseconds since the epoch. The
-// window comes in as numbers: a local-time bound would go through the C library's time-zone
-// conversion (under a process-wide lock) at every comparison.
-bool IcsSeries::overlaps(const EventRecord &r, qint64 fromMs, qint64 toMs)
+namespace {
+// Whether an instance from `startMs` to `endMs` overlaps the window [fromMs, toMs) of instants in
+// milliseconds since the epoch. The window comes in as numbers: a local-time bound would go through
+// the C library's time-zone conversion (under a process-wide lock) at every comparison.
+bool seriesOverlaps(qint64 start, qint64 endMs, bool allDay, qint64 fromMs, qint64 toMs)
 {
-    const qint64 start = r.start.toMSecsSinceEpoch();
-    const qint64 end = r.end.toMSecsSinceEpoch() + (r.isAllDay ? 1000 : 0);
+    const qint64 end = endMs + (allDay ? 1000 : 0);
     if (!(start < toMs)) return false;
     return end > fromMs || (end == start && start >= fromMs);
+}
+} // namespace
+
+bool IcsSeries::overlaps(const EventRecord &r, qint64 fromMs, qint64 toMs)
+{
+    return seriesOverlaps(r.start.toMSecsSinceEpoch(), r.end.toMSecsSinceEpoch(), r.isAllDay, fromMs, toMs);
+}
+
+bool IcsSeries::overlaps(const Placed &at, qint64 fromMs, qint64 toMs) const
+{
+    return seriesOverlaps(at.start.toMSecsSinceEpoch(), at.end.toMSecsSinceEpoch(),
+                          component(at).base.isAllDay, fromMs, toMs);
 }
 
 QList<EventRecord> IcsSeries::instances(const QDateTime &from, const QDateTime &to, IcsSteps &steps) const
 {
+    const std::vector<Placed> all = placed(from, to, steps);
     QList<EventRecord> out;
+    out.reserve(qsizetype(all.size()));
+    for (const Placed &at : all)
+        out.append(record(at));
+    return out;
+}
+
+std::vector<IcsSeries::Placed> IcsSeries::placed(const QDateTime &from, const QDateTime &to,
+                                                 IcsSteps &steps) const
+{
+    std::vector<Placed> out;
     const qint64 fromMs = from.toMSecsSinceEpoch();
     const qint64 toMs = to.toMSecsSinceEpoch();
-    for (const Component &o : m_overrides) {
+    for (qsizetype i = 0; i < m_overrides.size(); ++i) {
         if (!steps.take()) return out;
-        EventRecord r = materialize(o, *o.recurrenceId, true);
-        if (overlaps(r, fromMs, toMs)) out.append(std::move(r));
+        Placed at = place(qint32(i), *m_overrides[i].recurrenceId);
+        if (overlaps(at, fromMs, toMs)) out.push_back(std::move(at));
     }
     if (!m_master) return out;
     if (!m_master->base.hasRecurrence) {
-        EventRecord r = materialize(*m_master, m_master->start, false);
-        if (overlaps(r, fromMs, toMs)) out.append(std::move(r));
+        Placed at = place(-1, m_master->start);
+        if (overlaps(at, fromMs, toMs)) out.push_back(std::move(at));
         return out;
     }
     // An instance that starts up to its length before the window still overlaps it. The bounds go
@@ -454,9 +495,9 @@ QList<EventRecord> IcsSeries::instances(const QDateTime &from, const QDateTime &
     const QDateTime toUtc = QDateTime::fromMSecsSinceEpoch(toMs, Qt::UTC);
     for (const Start &s : shownStarts(fromUtc, toUtc, steps)) {
         if (std::binary_search(m_overriddenMs.cbegin(), m_overriddenMs.cend(), s.ms)) continue;
-        EventRecord r = materialize(*m_master, s.at, false);
-        r.unshownStarts = s.unshown;
-        if (overlaps(r, fromMs, toMs)) out.append(std::move(r));
+        Placed at = place(-1, s.at);
+        at.unshown = s.unshown;
+        if (overlaps(at, fromMs, toMs)) out.push_back(std::move(at));
     }
     return out;
 }
@@ -464,20 +505,20 @@ QList<EventRecord> IcsSeries::instances(const QDateTime &from, const QDateTime &
 std::optional<EventRecord> IcsSeries::instanceAt(const QDateTime &occurrenceDate) const
 {
     const qint64 ms = occurrenceDate.toMSecsSinceEpoch();
-    for (const Component &o : m_overrides) {
-        if (o.recurrenceId->instant().toMSecsSinceEpoch() == ms) return materialize(o, *o.recurrenceId, true);
+    for (qsizetype i = 0; i < m_overrides.size(); ++i) {
+        if (m_overrides[i].recurrenceId->instant().toMSecsSinceEpoch() == ms)
+            return record(place(qint32(i), *m_overrides[i].recurrenceId));
     }
     if (!m_master) return std::nullopt;
     if (!m_master->base.hasRecurrence)
-        return m_master->start.instant() == occurrenceDate
-                   ? std::optional(materialize(*m_master, m_master->start, false))
-                   : std::nullopt;
+        return m_master->start.instant() == occurrenceDate ? std::optional(record(place(-1, m_master->start)))
+                                                           : std::nullopt;
     IcsSteps steps(windowSteps);
     for (const Start &s : shownStarts(occurrenceDate, occurrenceDate.addSecs(1), steps)) {
         if (s.ms != ms) continue;
-        EventRecord r = materialize(*m_master, s.at, false);
-        r.unshownStarts = s.unshown;
-        return r;
+        Placed at = place(-1, s.at);
+        at.unshown = s.unshown;
+        return record(at);
     }
     return std::nullopt;
 }

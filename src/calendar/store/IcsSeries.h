@@ -107,6 +107,17 @@ public:
         qint64 unshown = 0;
     };
 
+    // One instance as a window keeps it: what `record` makes its event record from. Every other
+    // field of the record is its component's, shared by the series' every instance.
+    struct Placed
+    {
+        qint32 component = -1; // the master's (-1), else the override's at this index
+        qint64 unshown = 0;    // as `EventRecord::unshownStarts`
+        QDateTime start;
+        QDateTime end;
+        QDateTime occurrenceDate;
+    };
+
     // Held by every edit of a file's text (the editor's libical documents), so two writers never
     // interleave; reads do not take it.
     static QMutex &libicalLock();
@@ -136,8 +147,16 @@ public:
     // holds what was reached (`steps.overLimit()` says so).
     [[nodiscard]] QList<EventRecord> instances(const QDateTime &from, const QDateTime &to,
                                                IcsSteps &steps) const;
+    // The same instances as `instances`, as placements: a window keeps these, not records.
+    [[nodiscard]] std::vector<Placed> placed(const QDateTime &from, const QDateTime &to,
+                                             IcsSteps &steps) const;
+    // The event record of an instance `placed` made.
+    [[nodiscard]] EventRecord record(const Placed &at) const;
+    // The component an instance `placed` made is of.
+    [[nodiscard]] const Component &component(const Placed &at) const;
     // Whether an instance lies in [fromMs, toMs) (milliseconds since the epoch) as `instances` reads it.
     [[nodiscard]] static bool overlaps(const EventRecord &record, qint64 fromMs, qint64 toMs);
+    [[nodiscard]] bool overlaps(const Placed &at, qint64 fromMs, qint64 toMs) const;
     // The instance the series scheduled for `occurrenceDate` (override or plain); none when the
     // series has no such instance shown.
     [[nodiscard]] std::optional<EventRecord> instanceAt(const QDateTime &occurrenceDate) const;
@@ -153,7 +172,8 @@ public:
     [[nodiscard]] qint64 reachSecs() const;
 
 private:
-    [[nodiscard]] EventRecord materialize(const Component &c, const IcsTime &scheduled, bool detached) const;
+    // Where the instance of component `index` (the master's: -1) scheduled at `scheduled` lies.
+    [[nodiscard]] Placed place(qint32 index, const IcsTime &scheduled) const;
     // Settles what the series walks on once it is read: the rules, where each COUNT ends, the excluded
     // instants and the overridden ones. Answers the steps it took.
     qint64 settle(const std::atomic<bool> *cancel);

@@ -21,12 +21,6 @@ void KeptWindows::setMains(const QList<Range> &ranges)
     m_mains = valid;
 }
 
-bool KeptWindows::mainNamed() const
-{
-    QMutexLocker lock(&m_mainLock);
-    return !m_mains.isEmpty();
-}
-
 QList<KeptWindows::Range> KeptWindows::mains() const
 {
     QMutexLocker lock(&m_mainLock);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "calendar/model/EventRecord.h"
 #include "calendar/store/FileExpansion.h"
 
 #include <QDateTime>
@@ -27,17 +26,15 @@ class KeptWindows
 {
 public:
     using Range = std::pair<QDateTime, QDateTime>;
-    // What was last answered for one range and set of calendar ids. The records are kept for the
-    // window's own range (once a main window is named, for its range alone); a part of the window, or
-    // another window, is merged from its expansions at each read instead.
+    // What was last answered for one range and set of calendar ids: when, and what changed since.
+    // The records themselves are not kept: each read merges them from the window's expansions, and
+    // its caller keeps what it makes of them.
     struct Answer
     {
-        QList<EventRecord> records;
         quint64 generation = 0; // the index generation last answered at; 0: none yet
         // The calendar files changed since, while few enough for a caller to redo only their part;
         // none when the next answer counts as made afresh (folders or settings changed, too many files).
         std::optional<QSet<QString>> changed;
-        bool held = false; // `records` is the answer itself
     };
     struct Window
     {
@@ -60,8 +57,6 @@ public:
 
     // Names the main windows, from any thread, without waiting for a read that holds the owner's lock.
     void setMains(const QList<Range> &ranges);
-    // Whether a main window has been named.
-    [[nodiscard]] bool mainNamed() const;
     // The kept window for [from, to): the same range, else (not for a main window) the narrowest
     // kept one around it, else a new one (in place of the kept windows it covers, and of the last
     // main window or the least used other window).

@@ -11,6 +11,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -21,7 +22,7 @@ namespace {
 // window asks for the page shown and today's days, so those stay; a page the user left a few
 // pages behind is mapped again if they come back to it (on the loader's pool, not the main
 // thread), rather than every page of a long paging staying in memory.
-constexpr quint64 mappedKeptFetches = 4;
+constexpr quint64 mappedKeptFetches = MappedSeries::keptFetches;
 // The copy keys' hashes are kept with their instances, so one seed for all of them.
 constexpr size_t mappedCopySeed = 0x7e55e1;
 // Records one task of the pool maps: enough that handing a chunk over costs little beside it.
@@ -91,12 +92,19 @@ void MappedSeries::map(Instance &inst, const EventRecord &e)
 {
     inst.startMs = e.start.toMSecsSinceEpoch();
     inst.occurrenceMs = e.occurrenceDate.isValid() ? e.occurrenceDate.toMSecsSinceEpoch() : inst.startMs;
-    const Occurrence o = OccurrenceMapping::occurrence(e);
-    inst.input = OccurrenceMapping::layerInput(e, o);
-    inst.copyKey = CombineIdentical::copyKey(o);
-    inst.occurrence = std::make_shared<const Occurrence>(o);
+    auto o = std::make_shared<Occurrence>(OccurrenceMapping::occurrence(e));
+    inst.extras = OccurrenceMapping::layerExtras(e, *o);
+    inst.copyKey = CombineIdentical::copyKey(*o);
+    inst.occurrence = std::move(o);
     inst.copyHash = qHash(inst.copyKey, mappedCopySeed);
-    inst.leg = AttendanceLayers::tripLeg(inst.input);
+    inst.leg = AttendanceLayers::tripLeg(input(inst));
+}
+
+AttendanceLayers::Input MappedSeries::input(const Instance &inst)
+{
+    AttendanceLayers::Input in = OccurrenceMapping::layerInput(*inst.occurrence, inst.extras);
+    in.alsoOn = inst.alsoOn;
+    return in;
 }
 
 std::shared_ptr<const Occurrence> MappedSeries::shown(Instance &inst,
@@ -105,23 +113,47 @@ std::shared_ptr<const Occurrence> MappedSeries::shown(Instance &inst,
     const Occurrence &was = *inst.occurrence;
     if (was.layer == reading.layer && was.layerWhy == reading.why && was.layerSure == reading.sure)
         return inst.occurrence;
-    Occurrence o = was;
-    o.layer = reading.layer;
-    o.layerWhy = reading.why;
-    o.layerSure = reading.sure;
-    inst.occurrence = std::make_shared<const Occurrence>(std::move(o));
+    // Held by no list yet (just mapped): read in place rather than copied. Every occurrence kept
+    // here is made as a changeable object, so this writes no object made constant.
+    if (inst.occurrence.use_count() == 1) {
+        auto &own = const_cast<Occurrence &>(was);
+        own.layer = reading.layer;
+        own.layerWhy = reading.why;
+        own.layerSure = reading.sure;
+        return inst.occurrence;
+    }
+    auto o = std::make_shared<Occurrence>(was);
+    o->layer = reading.layer;
+    o->layerWhy = reading.why;
+    o->layerSure = reading.sure;
+    inst.occurrence = std::move(o);
     return inst.occurrence;
 }
 
-std::shared_ptr<MappedSeries::Instance> MappedSeries::instanceOf(const EventRecord &e, Fresh &fresh)
+std::shared_ptr<MappedSeries::Instance> MappedSeries::instanceOf(const EventRecord &e, Fresh &fresh, Use use)
 {
-    // Without a start the mapping reads the clock, and without a digest the record's source is
-    // unknown: those are mapped every time.
-    if (!e.start.isValid() || e.fileDigest.isEmpty() || e.eventID.isEmpty()) {
+    const auto apart = [&] {
         ++m_lastMapped;
         auto inst = std::make_shared<Instance>();
         fresh.emplace_back(inst.get(), &e);
         return inst;
+    };
+    // Without a start the mapping reads the clock, and without a digest the record's source is
+    // unknown: those are mapped every time.
+    if (!e.start.isValid() || e.fileDigest.isEmpty() || e.eventID.isEmpty()) return apart();
+    const qint64 startMs = e.start.toMSecsSinceEpoch();
+    const std::pair<qint64, qint64> key{
+        startMs, e.occurrenceDate.isValid() ? e.occurrenceDate.toMSecsSinceEpoch() : startMs};
+    const auto byKey = [](const std::pair<Key, std::shared_ptr<Instance>> &slot, const Key &k) {
+        return slot.first < k;
+    };
+    if (use == Use::once) {
+        // Days asked once take what the kept series hold as they are, and keep nothing of their own.
+        const auto kept = m_series.constFind(e.eventID);
+        if (kept == m_series.cend() || kept->digest != e.fileDigest || kept->calendar != e.calendar)
+            return apart();
+        const auto at = std::lower_bound(kept->instances.cbegin(), kept->instances.cend(), key, byKey);
+        return at != kept->instances.cend() && at->first == key ? at->second : apart();
     }
     auto it = m_series.find(e.eventID);
     if (it == m_series.end()) {
@@ -135,39 +167,48 @@ std::shared_ptr<MappedSeries::Instance> MappedSeries::instanceOf(const EventReco
         it->calendar = e.calendar;
     }
     it->lastUse = m_use;
-    // The same instant as the start counts as no scheduled date of its own.
-    const qint64 startMs = e.start.toMSecsSinceEpoch();
-    const std::pair<qint64, qint64> key{
-        startMs, e.occurrenceDate.isValid() ? e.occurrenceDate.toMSecsSinceEpoch() : startMs};
-    std::shared_ptr<Instance> &slot = it->instances[key];
-    if (!slot) {
-        slot = std::make_shared<Instance>();
-        fresh.emplace_back(slot.get(), &e);
+    auto at = std::lower_bound(it->instances.begin(), it->instances.end(), key, byKey);
+    if (at == it->instances.end() || at->first != key) {
+        at = it->instances.insert(at, {key, std::make_shared<Instance>()});
+        fresh.emplace_back(at->second.get(), &e);
         ++m_lastMapped;
     }
-    slot->lastUse = m_use;
-    return slot;
+    at->second->lastUse = m_use;
+    return at->second;
 }
 
 MappedSeries::Mapped MappedSeries::stopped()
 {
     m_series.clear();
     m_use = 0;
+    m_callSizes = {};
     return {};
 }
 
 void MappedSeries::sweep()
 {
-    if (m_use % mappedKeptFetches != 0) return;
-    const quint64 oldest = m_use > mappedKeptFetches ? m_use - mappedKeptFetches : 0;
+    // How many instances were last asked for by each of the last calls.
+    std::array<qsizetype, mappedKeptFetches + 1> byAge{};
+    for (const Series &series : std::as_const(m_series))
+        for (const auto &inst : series.instances)
+            if (const quint64 age = m_use - inst.second->lastUse; age <= mappedKeptFetches) ++byAge[age];
+    // Those of the last call stay, and older ones, newest first, while all kept are at most twice the
+    // largest of these calls: pages turned a week at a time share most of their days and all stay,
+    // while pages months or years apart keep the page just left, not every page passed.
+    const qsizetype largest = *std::max_element(m_callSizes.cbegin(), m_callSizes.cend());
+    quint64 keptAge = 0;
+    qsizetype kept = byAge[0];
+    while (keptAge < mappedKeptFetches && kept + byAge[keptAge + 1] <= 2 * largest)
+        kept += byAge[++keptAge];
+    const quint64 oldest = m_use > keptAge ? m_use - keptAge : 0;
     m_series.removeIf([oldest](QHash<QString, Series>::iterator it) {
         if (it->lastUse < oldest) return true;
-        it->instances.removeIf([oldest](auto inst) { return inst.value()->lastUse < oldest; });
+        std::erase_if(it->instances, [oldest](const auto &inst) { return inst.second->lastUse < oldest; });
         return false;
     });
 }
 
-MappedSeries::Mapped MappedSeries::layered(const QList<EventRecord> &events, quint64 settings)
+MappedSeries::Mapped MappedSeries::layered(const QList<EventRecord> &events, quint64 settings, Use use)
 {
     QMutexLocker lock(&m_lock);
     const MappingSeam seam = MappingSeam::current();
@@ -186,7 +227,11 @@ MappedSeries::Mapped MappedSeries::layered(const QList<EventRecord> &events, qui
         m_settings = settings;
         ++m_ownerRevision;
     }
-    ++m_use;
+    // Only the held days' calls count toward how long a series stays unasked.
+    if (use == Use::held) {
+        ++m_use;
+        m_callSizes[m_use % m_callSizes.size()] = events.size();
+    }
     m_lastMapped = 0;
 
     const qsizetype n = events.size();
@@ -194,7 +239,7 @@ MappedSeries::Mapped MappedSeries::layered(const QList<EventRecord> &events, qui
     at.reserve(size_t(n));
     Fresh fresh;
     for (const EventRecord &e : events)
-        at.push_back(instanceOf(e, fresh));
+        at.push_back(instanceOf(e, fresh, use));
     mapFresh(fresh);
     if (mappedStopping()) return stopped();
 
@@ -260,8 +305,8 @@ MappedSeries::Mapped MappedSeries::layered(const QList<EventRecord> &events, qui
             for (qsizetype other = headOf[size_t(g)]; other >= 0; other = nextCopy[size_t(other)])
                 if (other != i) alsoOn.append(at[size_t(other)]->occurrence->calendarTitle);
         }
-        if (!inst.read || inst.readOwner != m_ownerRevision || inst.input.alsoOn != alsoOn) {
-            inst.input.alsoOn = alsoOn;
+        if (!inst.read || inst.readOwner != m_ownerRevision || inst.alsoOn != alsoOn) {
+            inst.alsoOn = alsoOn;
             inst.readOwner = m_ownerRevision;
             inst.read = true;
             toRead.push_back(&inst);
@@ -275,7 +320,7 @@ MappedSeries::Mapped MappedSeries::layered(const QList<EventRecord> &events, qui
         const AttendanceLayers::Owner &readAs = m_owner;
         forEach(qsizetype(toRead.size()), [&](qsizetype k) {
             Instance &inst = *toRead[size_t(k)];
-            inst.reading = AttendanceLayers::read(inst.input, readAs, overrides);
+            inst.reading = AttendanceLayers::read(input(inst), readAs, overrides);
         });
         if (mappedStopping()) return stopped();
     }
@@ -294,7 +339,7 @@ MappedSeries::Mapped MappedSeries::layered(const QList<EventRecord> &events, qui
         out.copyKeys.append(inst.copyKey);
     }
     out.occurrences = OccurrenceList(std::move(items));
-    sweep();
+    if (use == Use::held) sweep();
     return out;
 }
 
@@ -317,7 +362,7 @@ std::optional<MappedSeries::Mapped> MappedSeries::alone(const QList<EventRecord>
     all.reserve(size_t(events.size()));
     Fresh fresh;
     for (const EventRecord &e : events)
-        all.push_back(instanceOf(e, fresh));
+        all.push_back(instanceOf(e, fresh, Use::held));
     mapFresh(fresh);
     if (mappedStopping()) {
         (void)stopped();
@@ -327,10 +372,10 @@ std::optional<MappedSeries::Mapped> MappedSeries::alone(const QList<EventRecord>
         Instance &inst = *at;
         if (!inst.leg.trip.isEmpty() && inst.leg.travelers) out.trips = true;
         // Without a copy, nothing else is named beside it.
-        if (!inst.read || inst.readOwner != m_ownerRevision || !inst.input.alsoOn.isEmpty()) {
+        if (!inst.read || inst.readOwner != m_ownerRevision || !inst.alsoOn.isEmpty()) {
             if (!overrides) overrides = seam.overrides();
-            inst.input.alsoOn.clear();
-            inst.reading = AttendanceLayers::read(inst.input, m_owner, *overrides);
+            inst.alsoOn.clear();
+            inst.reading = AttendanceLayers::read(input(inst), m_owner, *overrides);
             inst.readOwner = m_ownerRevision;
             inst.read = true;
         }

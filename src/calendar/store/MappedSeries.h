@@ -4,6 +4,7 @@
 #include "calendar/model/Occurrence.h"
 #include "calendar/model/OccurrenceList.h"
 #include "calendar/rules/AttendanceLayers.h"
+#include "calendar/store/OccurrenceMapping.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -11,6 +12,7 @@
 #include <QMutex>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,8 +46,15 @@ public:
         AttendanceLayers::Owner owner; // the user as the whole list names them
     };
 
+    // What a call's mapping is for: days the calendar holds (its loaded spans, the grid's), asked
+    // again at the next fetch, whose instances stay for it; or days asked once (a year page, a
+    // search's years), whose instances the kept series lack are mapped apart and go with the answer.
+    enum class Use { held, once };
+    // Calls for held days a series or an instance may go unasked before it is let go (see `sweep`).
+    static constexpr quint64 keptFetches = 4;
+
     // `settings` moves with every settings change (colours, addresses, overrides).
-    [[nodiscard]] Mapped layered(const QList<EventRecord> &events, quint64 settings);
+    [[nodiscard]] Mapped layered(const QList<EventRecord> &events, quint64 settings, Use use = Use::held);
     // The records of a few changed files, mapped as `layered` maps them within a whole list that
     // names `owner` and where none of them has a copy or a trip; none when that cannot be told
     // without the whole list (other settings or another owner than the last `layered` call's, or a
@@ -67,7 +76,9 @@ private:
         // The occurrence as last shown, layer and all: every fetch that reads it the same way shares
         // this one, so the lists of the window, the grid and a search hold one copy of it.
         std::shared_ptr<const Occurrence> occurrence;
-        AttendanceLayers::Input input;
+        // The classifier's input is the occurrence's fields, these, and the calendars of its copies.
+        OccurrenceMapping::LayerExtras extras;
+        QStringList alsoOn;
         QString copyKey;
         size_t copyHash = 0; // of `copyKey`
         AttendanceLayers::TripLeg leg;
@@ -76,21 +87,26 @@ private:
         quint64 readOwner = 0;
         quint64 lastUse = 0;
     };
+    // An instance's start and scheduled date, in milliseconds.
+    using Key = std::pair<qint64, qint64>;
     struct Series
     {
         QByteArray digest;
         CalendarRef calendar;
         quint64 lastUse = 0;
-        // By start and scheduled date, in milliseconds.
-        QHash<std::pair<qint64, qint64>, std::shared_ptr<Instance>> instances;
+        // By key, in order: most series are one event, and a table per series would cost more than
+        // its one instance.
+        std::vector<std::pair<Key, std::shared_ptr<Instance>>> instances;
     };
 
     // An instance and the record it is to be mapped from.
     using Fresh = std::vector<std::pair<Instance *, const EventRecord *>>;
     // The instance of `event`; when it is new or its series changed, an empty one, noted in `fresh`
-    // to be mapped.
-    [[nodiscard]] std::shared_ptr<Instance> instanceOf(const EventRecord &event, Fresh &fresh);
+    // to be mapped, and kept with its series unless the call is for days asked `once`.
+    [[nodiscard]] std::shared_ptr<Instance> instanceOf(const EventRecord &event, Fresh &fresh, Use use);
     static void map(Instance &inst, const EventRecord &event);
+    // The classifier's input of an instance.
+    [[nodiscard]] static AttendanceLayers::Input input(const Instance &inst);
     // The instance's occurrence with the layer of `reading`: the one last shown when it reads so.
     [[nodiscard]] static std::shared_ptr<const Occurrence> shown(Instance &inst,
                                                                  const AttendanceLayers::Reading &reading);
@@ -101,12 +117,15 @@ private:
     void forEach(qsizetype count, const std::function<void(qsizetype)> &work) const;
     // What a call the quit stopped answers; the half-mapped series are let go.
     [[nodiscard]] Mapped stopped();
+    // Lets go of the instances the last calls for held days no longer ask for.
     void sweep();
 
     mutable QMutex m_lock;
     QHash<QString, Series> m_series; // by event id
     quint64 m_settings = 0;
     quint64 m_use = 0;
+    // How many records each of the last calls for held days mapped, by `m_use`.
+    std::array<qsizetype, keptFetches + 1> m_callSizes{};
     AttendanceLayers::Owner m_owner;
     quint64 m_ownerRevision = 1;
     qsizetype m_lastMapped = 0;

@@ -126,42 +126,58 @@ AttendanceLayers::Owner OccurrenceMapping::layerOwner(const QList<EventRecord> &
     return owner;
 }
 
-AttendanceLayers::Input OccurrenceMapping::layerInput(const EventRecord &e, const Occurrence &o)
+OccurrenceMapping::LayerExtras OccurrenceMapping::layerExtras(const EventRecord &e, const Occurrence &o)
 {
     using AttendanceLayers::Answer;
+    LayerExtras x;
+    x.seriesID = e.seriesID.isEmpty() ? e.eventID : e.seriesID;
+    x.notes = e.notes;
+    if (const Participant *me = mappingMe(e)) {
+        switch (me->status) {
+        case Participant::Status::pending:
+            x.answer = o.pending ? Answer::pending : Answer::none;
+            break;
+        case Participant::Status::accepted:
+            x.answer = Answer::accepted;
+            break;
+        case Participant::Status::declined:
+            x.answer = Answer::declined;
+            break;
+        case Participant::Status::tentative:
+            x.answer = Answer::tentative;
+            break;
+        default:
+            x.answer = Answer::none;
+            break;
+        }
+    }
+    x.organizerIsMe = mappingOrganizerIsMe(e);
+    x.hasMeetingLink = MappingSeam::current().isMeetingLink(e.url);
+    return x;
+}
+
+AttendanceLayers::Input OccurrenceMapping::layerInput(const Occurrence &o, const LayerExtras &x)
+{
     AttendanceLayers::Input in;
     in.id = o.id;
-    in.seriesID = e.seriesID.isEmpty() ? e.eventID : e.seriesID;
+    in.seriesID = x.seriesID;
     in.title = o.title;
     in.location = o.location.value_or(QString());
-    in.notes = e.notes;
+    in.notes = x.notes;
     in.calendarTitle = o.calendarTitle;
     in.isAllDay = o.isAllDay;
     in.start = o.start;
     in.end = o.end;
-    if (const Participant *me = mappingMe(e)) {
-        switch (me->status) {
-        case Participant::Status::pending:
-            in.answer = o.pending ? Answer::pending : Answer::none;
-            break;
-        case Participant::Status::accepted:
-            in.answer = Answer::accepted;
-            break;
-        case Participant::Status::declined:
-            in.answer = Answer::declined;
-            break;
-        case Participant::Status::tentative:
-            in.answer = Answer::tentative;
-            break;
-        default:
-            in.answer = Answer::none;
-            break;
-        }
-    }
-    in.organizerIsMe = mappingOrganizerIsMe(e);
+    in.answer = x.answer;
+    in.organizerIsMe = x.organizerIsMe;
     in.guests = o.guests;
-    in.hasMeetingLink = MappingSeam::current().isMeetingLink(e.url);
+    in.hasMeetingLink = x.hasMeetingLink;
     return in;
+}
+
+AttendanceLayers::Input OccurrenceMapping::layerInput(const EventRecord &e, const Occurrence &o)
+{
+    return layerInput(o, layerExtras(e, o));
 }
 
 QList<Occurrence> OccurrenceMapping::layered(const QList<EventRecord> &events)

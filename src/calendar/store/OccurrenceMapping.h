@@ -25,6 +25,20 @@ public:
     [[nodiscard]] static AttendanceLayers::Owner layerOwner(const QList<EventRecord> &events);
     [[nodiscard]] static AttendanceLayers::Input layerInput(const EventRecord &event,
                                                             const Occurrence &occurrence);
+    // What the classifier reads of an event beyond its occurrence: kept in place of a whole input by
+    // whoever keeps the occurrence, and made into the input again with it.
+    struct LayerExtras
+    {
+        QString seriesID;
+        QString notes;
+        AttendanceLayers::Answer answer = AttendanceLayers::Answer::none;
+        bool organizerIsMe = false;
+        bool hasMeetingLink = false;
+    };
+    [[nodiscard]] static LayerExtras layerExtras(const EventRecord &event, const Occurrence &occurrence);
+    // The same input `layerInput` gives for the event behind `occurrence`, from its extras.
+    [[nodiscard]] static AttendanceLayers::Input layerInput(const Occurrence &occurrence,
+                                                            const LayerExtras &extras);
     // Points the mapping at the calendar colours, the classifier and the user's layer overrides,
     // once for the process.
     static void installSeam();

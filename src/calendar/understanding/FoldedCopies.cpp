@@ -11,7 +11,14 @@ namespace tessel::calendar {
 
 namespace FoldedCopiesRecord {
 
-using ByKept = QHash<QString, QList<CardCopy>>;
+// The copies folded into one kept occurrence; with an owner, only while a list holds it.
+struct Kept
+{
+    QList<CardCopy> copies;
+    bool owned = false;
+    std::weak_ptr<const Occurrence> owner;
+};
+using ByKept = QHash<QString, Kept>;
 // The Show once record: kept event id to the dropped copy's "id", "calendar", "detail" and "start".
 using ShownOnce = QHash<QString, QHash<QString, QString>>;
 
@@ -55,16 +62,43 @@ void write(const ShownOnce &record)
 
 } // namespace FoldedCopiesRecord
 
-void FoldedCopies::noteIdentical(const Occurrence &kept, const Occurrence &absorbed)
+namespace {
+void foldedNote(const Occurrence &kept, const std::shared_ptr<const Occurrence> *owner,
+                const Occurrence &absorbed)
 {
-    const CardCopy copy{absorbed.id, absorbed.calendarTitle, CardCopy::describe(absorbed), absorbed};
     FoldedCopiesRecord::byKept().with([&](FoldedCopiesRecord::ByKept &record) {
-        QList<CardCopy> list = record.value(kept.id);
-        for (const CardCopy &c : list) {
+        FoldedCopiesRecord::Kept &entry = record[kept.id];
+        // The newest list's occurrence stands for the entry; a note without one keeps it for good.
+        if (owner && (entry.owned || entry.copies.isEmpty())) {
+            entry.owned = true;
+            entry.owner = *owner;
+        } else {
+            entry.owned = false;
+            entry.owner.reset();
+        }
+        for (const CardCopy &c : std::as_const(entry.copies)) {
             if (c.id == absorbed.id) return;
         }
-        list.append(copy);
-        record.insert(kept.id, list);
+        entry.copies.append(
+            CardCopy{absorbed.id, absorbed.calendarTitle, CardCopy::describe(absorbed), absorbed});
+    });
+}
+} // namespace
+
+void FoldedCopies::noteIdentical(const Occurrence &kept, const Occurrence &absorbed)
+{
+    foldedNote(kept, nullptr, absorbed);
+}
+
+void FoldedCopies::noteIdentical(const std::shared_ptr<const Occurrence> &kept, const Occurrence &absorbed)
+{
+    if (kept) foldedNote(*kept, &kept, absorbed);
+}
+
+void FoldedCopies::forgetUnheld()
+{
+    FoldedCopiesRecord::byKept().with([](FoldedCopiesRecord::ByKept &record) {
+        record.removeIf([](const auto &it) { return it->owned && it->owner.expired(); });
     });
 }
 
@@ -97,7 +131,7 @@ void FoldedCopies::forgetShownOnce(const Occurrence &keep, const Occurrence &dro
 QList<CardCopy> FoldedCopies::copies(const QString &keptID)
 {
     return FoldedCopiesRecord::byKept().with(
-        [&](const FoldedCopiesRecord::ByKept &record) { return record.value(keptID); });
+        [&](const FoldedCopiesRecord::ByKept &record) { return record.value(keptID).copies; });
 }
 
 QList<CardCopy> FoldedCopies::copies(const Occurrence &occurrence)

@@ -6,20 +6,28 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 namespace tessel::calendar {
 
 // The copies of an event that the calendar window folded away, so the event's detail can still say
 // where the other copy lives ("Also on"). Two sources: the store's identical-copy filter, which folds
 // exact copies at every fetch (kept in memory under the kept occurrence's id, behind a lock, since it
-// runs on the fetch thread), and Show once on a duplicate pair (kept in the user defaults under
-// "dupes.folded", keyed by the kept event's id, until its Undo). Static members only; never made.
+// runs on the fetch thread, for as long as a list holds the kept occurrence), and Show once on a
+// duplicate pair (kept in the user defaults under "dupes.folded", keyed by the kept event's id, until
+// its Undo). Static members only; never made.
 class FoldedCopies
 {
 public:
     static constexpr const char *storeKey = "dupes.folded";
 
-    // Notes `absorbed` under `kept.id`, once per absorbed id. Any thread.
+    // Notes `absorbed` under `kept.id`, once per absorbed id, until `resetIdentical`. Any thread.
     static void noteIdentical(const Occurrence &kept, const Occurrence &absorbed);
+    // As above for an occurrence a shared list holds: the note goes with `forgetUnheld` once no list
+    // holds `kept` any more, so the folds of every day a fetch ever read are not all kept.
+    static void noteIdentical(const std::shared_ptr<const Occurrence> &kept, const Occurrence &absorbed);
+    // Lets go of the notes of occurrences no list holds any more. Any thread.
+    static void forgetUnheld();
     // Empties the in-memory record. Any thread.
     static void resetIdentical();
     static void clear() { resetIdentical(); }

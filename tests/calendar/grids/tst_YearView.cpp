@@ -217,15 +217,17 @@ void tst_YearView::supersededLoadNeverLands()
     std::atomic<int> calls{0};
     std::atomic<bool> onMainThread{false};
     YearView view(m_world->store(), Qt::Sunday, std::nullopt, false, {});
-    view.setCounter([&](const QList<Occurrence> &list, const QDateTime &from, const QDateTime &to,
-                        const QTimeZone &zone) {
-        if (QThread::currentThread() == QCoreApplication::instance()->thread()) onMainThread = true;
-        if (++calls == 1) {
-            gate.acquire(); // the first count is still running when the store loads again
-            return QHash<QString, int>{{QStringLiteral("20250318"), 999}};
-        }
-        return Busyness::minutes(list, from, to, zone);
-    });
+    // Each load counts the year a month at a time; March holds the day looked at.
+    view.setCounter(
+        [&](const OccurrenceList &list, const QDateTime &from, const QDateTime &to, const QTimeZone &zone) {
+            if (QThread::currentThread() == QCoreApplication::instance()->thread()) onMainThread = true;
+            if (from.date() != QDate(2025, 3, 1)) return Busyness::minutes(list, from, to, zone);
+            if (++calls == 1) {
+                gate.acquire(); // the first count is still running when the store loads again
+                return QHash<QString, int>{{QStringLiteral("20250318"), 999}};
+            }
+            return Busyness::minutes(list, from, to, zone);
+        });
     view.show();
     QVERIFY(QTest::qWaitFor([&] { return calls.load() == 1; }, tessel::test::mustComeMs));
     const QString firstKey = view.taskKey();

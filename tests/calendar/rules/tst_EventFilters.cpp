@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <memory>
+
 using namespace tessel;
 using namespace tessel::calendar;
 
@@ -48,6 +50,7 @@ private slots:
     void foldingPreference_data();
     void foldingPreference();
     void foldingSwitch();
+    void foldedCopiesGoWithTheirList();
     void workingLocation_data();
     void workingLocation();
     void hiddenEvents();
@@ -140,6 +143,32 @@ void tst_EventFilters::foldingSwitch()
     Defaults::standard().setValue(CombineIdentical::key(), false);
     QCOMPARE(CombineIdentical::apply(input, QString()), input);
     QVERIFY(FoldedCopies::copies(input[0].id).isEmpty());
+}
+
+void tst_EventFilters::foldedCopiesGoWithTheirList()
+{
+    // A shared list's folds stay noted while a list holds the occurrence they were folded into, and
+    // go once the next list is folded after the last such list went: pages read and left leave no
+    // notes behind.
+    const auto fold = [](const OccurrenceList &list) {
+        QStringList keys;
+        for (const Occurrence &o : list)
+            keys.append(CombineIdentical::copyKey(o));
+        return CombineIdentical::applyKeyed(list, keys, {});
+    };
+    auto page = std::make_unique<OccurrenceList>(OccurrenceList{copy("X", "a"), copy("X", "b")});
+    auto shown = std::make_unique<OccurrenceList>(fold(*page));
+    QCOMPARE(calendarsOf(shown->toList()), QStringList{"a"});
+    QCOMPARE(FoldedCopies::copies(copy("X", "a").id).size(), 1);
+    const OccurrenceList other{copy("Y", "a"), copy("Y", "b")};
+    (void)fold(other);
+    // Still held by the shown list: still noted.
+    QCOMPARE(FoldedCopies::copies(copy("X", "a").id).size(), 1);
+    page.reset();
+    shown.reset();
+    (void)fold(other);
+    QVERIFY(FoldedCopies::copies(copy("X", "a").id).isEmpty());
+    QCOMPARE(FoldedCopies::copies(copy("Y", "a").id).size(), 1);
 }
 
 void tst_EventFilters::workingLocation_data()

@@ -52,7 +52,7 @@ QStringList describe(const OccurrenceList &list)
 void drainQueue(CalendarStore &store)
 {
     bool done = false;
-    store.items(inBerlin(2026, 1, 1), inBerlin(2026, 1, 2), [&](const QList<Occurrence> &) { done = true; });
+    store.items(inBerlin(2026, 1, 1), inBerlin(2026, 1, 2), [&](const OccurrenceList &) { done = true; });
     QTRY_VERIFY(done);
 }
 } // namespace
@@ -448,7 +448,7 @@ void tst_CalendarStoreLoad::fixtureLoads()
         QVERIFY(o.calendarID != cals[0].id);
 
     bool answered = false;
-    store->searchCorpus([&](const QList<Occurrence> &all) {
+    store->searchCorpus([&](const OccurrenceList &all) {
         answered = true;
         QVERIFY(!all.isEmpty());
         for (const Occurrence &o : all)
@@ -457,7 +457,7 @@ void tst_CalendarStoreLoad::fixtureLoads()
     QVERIFY(answered);
     answered = false;
     bool none = false;
-    store->items(now.addYears(5), now.addYears(6), [&](const QList<Occurrence> &list) {
+    store->items(now.addYears(5), now.addYears(6), [&](const OccurrenceList &list) {
         answered = true;
         none = list.isEmpty();
     });
@@ -470,23 +470,23 @@ void tst_CalendarStoreLoad::queries()
 {
     const auto noAccess = makeStore();
     bool empty = false;
-    noAccess->searchCorpus([&](const QList<Occurrence> &all) { empty = all.isEmpty(); });
+    noAccess->searchCorpus([&](const OccurrenceList &all) { empty = all.isEmpty(); });
     QVERIFY(empty);
 
     const auto store = loadedStore();
     QVERIFY(store);
     QList<Occurrence> corpus;
     bool got = false;
-    store->searchCorpus([&](const QList<Occurrence> &all) {
-        corpus = all;
+    store->searchCorpus([&](const OccurrenceList &all) {
+        corpus = all.toList();
         got = true;
     });
     QTRY_VERIFY(got);
     QVERIFY(titlesOf(corpus).contains(QStringLiteral("Team review")));
     got = false;
     QList<Occurrence> range;
-    store->items(inBerlin(2026, 3, 5), inBerlin(2026, 3, 6), [&](const QList<Occurrence> &list) {
-        range = list;
+    store->items(inBerlin(2026, 3, 5), inBerlin(2026, 3, 6), [&](const OccurrenceList &list) {
+        range = list.toList();
         got = true;
     });
     QTRY_VERIFY(got);

@@ -88,7 +88,7 @@ private slots:
     void cleanup();
     void cachedAnswerFollowsChanges_data();
     void cachedAnswerFollowsChanges();
-    void unchangedAnswerIsShared();
+    void unchangedAnswerIsMadeFromMemory();
     void daysInsideAWindowAreNotExpandedAgain();
     void newWindowExpandsOnlyItsNewDays_data();
     void newWindowExpandsOnlyItsNewDays();
@@ -198,20 +198,29 @@ void tst_EventStoreIndex::cachedAnswerFollowsChanges()
     }
 }
 
-void tst_EventStoreIndex::unchangedAnswerIsShared()
+void tst_EventStoreIndex::unchangedAnswerIsMadeFromMemory()
 {
     EventStore store;
     const QList<EventRecord> first = store.events(indexBerlin(3, 1), indexBerlin(4, 30));
     const int parsed = store.parseCount();
+    const int expanded = store.expandCount();
+    const auto described = [](const QList<EventRecord> &records) {
+        QStringList out;
+        for (const EventRecord &r : records)
+            out.append(indexDescribe(r));
+        return out;
+    };
     const QList<EventRecord> second = store.events(indexBerlin(3, 1), indexBerlin(4, 30));
     QVERIFY(!first.isEmpty());
+    // The same records, neither parsed nor expanded again.
     QCOMPARE(store.parseCount(), parsed);
-    // The same records, not copies of them.
-    QCOMPARE(second.constData(), first.constData());
-    // Another window shares the parsed files and keeps the first window's answer.
+    QCOMPARE(store.expandCount(), expanded);
+    QCOMPARE(described(second), described(first));
+    // Another window inside it shares the parsed files and the first window's instances.
     (void)store.events(indexBerlin(3, 5), indexBerlin(3, 6));
+    QCOMPARE(described(store.events(indexBerlin(3, 1), indexBerlin(4, 30))), described(first));
     QCOMPARE(store.parseCount(), parsed);
-    QCOMPARE(store.events(indexBerlin(3, 1), indexBerlin(4, 30)).constData(), first.constData());
+    QCOMPARE(store.expandCount(), expanded);
 }
 
 void tst_EventStoreIndex::daysInsideAWindowAreNotExpandedAgain()
@@ -579,8 +588,13 @@ void tst_EventStoreIndex::patchedAnswerEqualsFreshRead()
         for (qsizetype i = 0; i < before.size(); ++i)
             QCOMPARE(indexDescribe(before[i]), described[i]);
     }
-    // And the patched answer is the one kept.
-    QCOMPARE(store.events(from, to, ids).constData(), after.constData());
+    // And the patched window is the one kept: read again, it is made from memory, the same.
+    const int expanded = store.expandCount();
+    const QList<EventRecord> again = store.events(from, to, ids);
+    QCOMPARE(store.expandCount(), expanded);
+    QCOMPARE(again.size(), after.size());
+    for (qsizetype i = 0; i < again.size(); ++i)
+        QCOMPARE(indexDescribe(again[i]), indexDescribe(after[i]));
 }
 
 void tst_EventStoreIndex::parallelColdLoadEqualsOneThread()

@@ -57,6 +57,8 @@ private slots:
     void unchangedAnswerIsPublishedAsBefore();
     void windowsShareOneCopyOfEachOccurrence();
     void poolMapsAsOneThreadDoes();
+    void pagesFarApartKeepThePageJustLeft();
+    void daysAskedOnceKeepNothing();
 
 private:
     std::unique_ptr<test::TempHome> m_home;
@@ -282,6 +284,82 @@ void tst_MappedSeries::poolMapsAsOneThreadDoes()
     QVERIFY(!aloneA); // nothing mapped yet: it cannot tell
     QVERIFY(aloneOne && alonePool);
     QCOMPARE(mappedDescribe(alonePool->occurrences), mappedDescribe(aloneOne->occurrences));
+}
+
+// One event every day from 2026 on, in the work calendar.
+void mappedDaily(const QString &folder)
+{
+    QVERIFY(
+        VdirFixture::write(folder + QStringLiteral("daily.ics"),
+                           "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Tessel//Test//EN\r\nBEGIN:VEVENT\r\n"
+                           "UID:daily\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:20260101T080000Z\r\n"
+                           "DURATION:PT30M\r\nRRULE:FREQ=DAILY\r\nSUMMARY:Daily\r\nEND:VEVENT\r\n"
+                           "END:VCALENDAR\r\n"));
+}
+
+void tst_MappedSeries::pagesFarApartKeepThePageJustLeft()
+{
+    mappedDaily(m_work);
+    EventStore store;
+    const QTimeZone berlin("Europe/Berlin");
+    MappedSeries mapping;
+    const auto map = [&](const QDateTime &from, const QDateTime &to) {
+        (void)mapping.layered(store.events(from, to), 1);
+        return mapping.lastMappedCount();
+    };
+    const auto january = [&](int year) { return QDateTime(QDate(year, 1, 1), QTime(0, 0), berlin); };
+    // Pages a year apart, each its own 31 days: the mapping keeps the page just left, not every one
+    // passed.
+    for (const int year : {2027, 2028, 2029, 2030})
+        QCOMPARE(map(january(year), january(year).addDays(31)), qsizetype(31));
+    QCOMPARE(map(january(2029), january(2029).addDays(31)), qsizetype(0));
+    QCOMPARE(map(january(2027), january(2027).addDays(31)), qsizetype(31));
+    // Pages a week apart share most days: each maps only its new ones, and going back maps nothing.
+    const QDateTime from = january(2031);
+    QCOMPARE(map(from, from.addDays(31)), qsizetype(31));
+    for (int week = 1; week < 4; ++week)
+        QCOMPARE(map(from.addDays(7 * week), from.addDays(31 + 7 * week)), qsizetype(7));
+    QCOMPARE(map(from, from.addDays(31)), qsizetype(0));
+}
+
+void tst_MappedSeries::daysAskedOnceKeepNothing()
+{
+    mappedDaily(m_work);
+    EventStore store;
+    const QTimeZone berlin("Europe/Berlin");
+    const QDateTime from(QDate(2026, 3, 1), QTime(0, 0), berlin);
+    const QDateTime to(QDate(2026, 4, 15), QTime(0, 0), berlin);
+    const QDateTime yearFrom(QDate(2030, 1, 1), QTime(0, 0), berlin);
+    const QDateTime yearTo(QDate(2031, 1, 1), QTime(0, 0), berlin);
+    MappedSeries mapping;
+    const MappedSeries::Mapped held = mapping.layered(store.events(from, to), 1);
+    // A year asked once: its days new to the mapping, mapped as a whole mapping maps them...
+    const QList<EventRecord> records = store.events(yearFrom, yearTo);
+    const MappedSeries::Mapped year = mapping.layered(records, 1, MappedSeries::Use::once);
+    QCOMPARE(mapping.lastMappedCount(), qsizetype(365));
+    QCOMPARE(mappedDescribe(year.occurrences), mappedDescribe(OccurrenceMapping::layered(records)));
+    // ...and kept nowhere: asked again, it is mapped again...
+    (void)mapping.layered(records, 1, MappedSeries::Use::once);
+    QCOMPARE(mapping.lastMappedCount(), qsizetype(365));
+    // ...while the held days stay: asked again, nothing is mapped, and days asked once inside them
+    // share their occurrences.
+    (void)mapping.layered(store.events(from, to), 1);
+    QCOMPARE(mapping.lastMappedCount(), qsizetype(0));
+    const MappedSeries::Mapped part =
+        mapping.layered(store.events(from.addDays(7), from.addDays(14)), 1, MappedSeries::Use::once);
+    QCOMPARE(mapping.lastMappedCount(), qsizetype(0));
+    QHash<QString, OccurrenceList::Item> shown;
+    for (qsizetype i = 0; i < held.occurrences.size(); ++i)
+        shown.insert(held.occurrences.at(i).id, held.occurrences.item(i));
+    qsizetype shared = 0;
+    for (qsizetype i = 0; i < part.occurrences.size(); ++i) {
+        const OccurrenceList::Item was = shown.value(part.occurrences.at(i).id);
+        QVERIFY(was);
+        // (A whole list's owner, copies and trips shape the reading: some read otherwise in a list
+        // of other days.)
+        if (*was == part.occurrences.at(i) && was.get() == part.occurrences.item(i).get()) ++shared;
+    }
+    QVERIFY(shared >= 7);
 }
 
 QTEST_GUILESS_MAIN(tst_MappedSeries)

@@ -57,6 +57,7 @@ private slots:
     void nothingFolded();
     void identicalCopies();
     void identicalCopiesBelongToTheirOccurrence();
+    void identicalCopiesGoWithTheListsHoldingTheirOccurrence();
     void shownOnceCopy();
     void aLaterFoldReplacesTheEarlier();
     void undoingTheFirstFoldKeepsTheSecond();
@@ -111,6 +112,34 @@ void tst_FoldedCopies::identicalCopiesBelongToTheirOccurrence()
     FoldedCopies::noteIdentical(nextWeek, copyNextWeek);
     QCOMPARE(idsOf(FoldedCopies::copies(thisWeek)), QStringList{copyThisWeek.id});
     QCOMPARE(idsOf(FoldedCopies::copies(nextWeek)), QStringList{copyNextWeek.id});
+}
+
+void tst_FoldedCopies::identicalCopiesGoWithTheListsHoldingTheirOccurrence()
+{
+    // What the store's lists fold is noted for as long as a list holds the kept occurrence: pages
+    // read and left leave no notes behind, while the occurrences still shown keep theirs.
+    const auto note = [](int i) {
+        auto kept = std::make_shared<const Occurrence>(
+            dupe(QStringLiteral("k%1").arg(i), QStringLiteral("Standup"), at(9, 0, 0, i), at(10, 0, 0, i)));
+        FoldedCopies::noteIdentical(kept, dupe(QStringLiteral("c%1").arg(i), QStringLiteral("Standup"),
+                                               at(9, 0, 0, i), at(10, 0, 0, i), QStringLiteral("home")));
+        return kept;
+    };
+    const std::shared_ptr<const Occurrence> shown = note(0);
+    std::shared_ptr<const Occurrence> left = note(1);
+    const QString leftID = left->id;
+    // A note made without a list stays until the record is reset.
+    const Occurrence alone = test::invitation();
+    FoldedCopies::noteIdentical(alone, pendingCopy(QStringLiteral("home-copy"), QStringLiteral("home")));
+    QCOMPARE(idsOf(FoldedCopies::copies(*left)),
+             QStringList{QStringLiteral("evt|home/c1@%1").arg(wholeT(at(9, 0, 0, 1)))});
+    FoldedCopies::forgetUnheld();
+    QCOMPARE(FoldedCopies::copies(leftID).size(), 1);
+    left.reset();
+    FoldedCopies::forgetUnheld();
+    QVERIFY(FoldedCopies::copies(leftID).isEmpty());
+    QCOMPARE(FoldedCopies::copies(*shown).size(), 1);
+    QCOMPARE(FoldedCopies::copies(alone).size(), 1);
 }
 
 void tst_FoldedCopies::shownOnceCopy()

@@ -7,6 +7,7 @@
 // over the home without the odd files (measured first, in the same run), take no turn of its main
 // loop over 300 ms once its window has mapped (a walk that had one is walked again, and the test fails
 // when the second has one too: the machine is shared), and end with status 0 on SIGTERM.
+#include "BenchVdir.h"
 #include "calendar/home/Tour.h"
 #include "support/FakeServer.h"
 #include "support/ShotFolder.h"
@@ -34,6 +35,8 @@ constexpr double oddTurnLimitMs = 300;
 constexpr qint64 oddMemoryMarginKiB = 100 * 1024;
 constexpr int oddStepMs = 60000;
 constexpr int oddQuitMs = 15000;
+// How far a home of 10,000 events pages every view, ahead and back.
+constexpr int busyPages = 12;
 
 QString oddUtc(const QDateTime &t)
 {
@@ -87,11 +90,22 @@ void oddOrdinaryHome(const QString &data)
     }
 }
 
-// One series file in the calendar "odd", starting three days ago.
-void oddSeries(const QString &data, const QStringList &lines)
+// The store benches' 10,000 events around today, beside the calendars of `data`.
+void oddBusyHome(const QString &data)
 {
-    oddWrite(oddCalendar(data, QStringLiteral("odd")) + QStringLiteral("/series.ics"),
-             oddEvent(QStringLiteral("series@odd"), QStringList{QStringLiteral("SUMMARY:Odd rule")} + lines));
+    benchvdir::Tree tree;
+    tree.root = data + QStringLiteral("/tessel-calendar/calendars");
+    tree.base = QDateTime(QDate::currentDate().addDays(-QDate::currentDate().dayOfWeek() + 1), QTime(9, 0),
+                          QTimeZone("Europe/Berlin"));
+    tree.write();
+}
+
+// One series file `name` in the calendar "odd".
+void oddSeries(const QString &data, const QString &name, const QStringList &lines)
+{
+    oddWrite(
+        oddCalendar(data, QStringLiteral("odd")) + QLatin1Char('/') + name + QStringLiteral(".ics"),
+        oddEvent(name + QStringLiteral("@odd"), QStringList{QStringLiteral("SUMMARY:Odd rule")} + lines));
 }
 
 QDateTime oddStart(int daysFromToday)
@@ -99,7 +113,74 @@ QDateTime oddStart(int daysFromToday)
     return QDateTime(QDate::currentDate().addDays(daysFromToday), QTime(9, 0), QTimeZone::utc());
 }
 
-enum class OddSet { secondly, secondlyCounted, weeklyEverySecond, minutely, copies, allDay };
+enum class OddSet { secondly, secondlyCounted, weeklyEverySecond, minutely, copies, allDay, all };
+
+// The odd calendar files of `set` (`count` of them where a set has many) under the data home `data`;
+// `all` writes every set together, with both numbers of copies.
+void oddFiles(const QString &data, OddSet set, int count)
+{
+    const QString since = oddUtc(oddStart(-3));
+    const QString oneSecond = QStringLiteral("DURATION:PT1S");
+    switch (set) {
+    case OddSet::secondly:
+        oddSeries(data, QStringLiteral("secondly"),
+                  {QStringLiteral("DTSTART:") + since, oneSecond, QStringLiteral("RRULE:FREQ=SECONDLY")});
+        break;
+    case OddSet::secondlyCounted:
+        oddSeries(data, QStringLiteral("secondly-counted"),
+                  {QStringLiteral("DTSTART:") + oddUtc(oddStart(-400)), oneSecond,
+                   QStringLiteral("RRULE:FREQ=SECONDLY;COUNT=1000000000")});
+        break;
+    case OddSet::weeklyEverySecond:
+        oddSeries(data, QStringLiteral("weekly-every-second"),
+                  {QStringLiteral("DTSTART:") + since, oneSecond,
+                   QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR,SA,SU;BYHOUR=%1;BYMINUTE=%2;"
+                                  "BYSECOND=%3")
+                       .arg(oddNumbers(24), oddNumbers(60), oddNumbers(60))});
+        break;
+    case OddSet::minutely:
+        oddSeries(data, QStringLiteral("minutely"),
+                  {QStringLiteral("DTSTART:") + since, QStringLiteral("DURATION:PT1M"),
+                   QStringLiteral("RRULE:FREQ=MINUTELY")});
+        break;
+    case OddSet::copies: {
+        // What a sync loop leaves of one invitation: the same meeting again and again, each copy
+        // its own file and its own UID, numbered as some tools number their copies.
+        const QString folder = oddCalendar(data, QStringLiteral("copies-%1").arg(count));
+        const QDateTime at(QDate::currentDate().addDays(1), QTime(10, 0), QTimeZone::utc());
+        for (int i = 0; i < count; ++i)
+            oddWrite(folder + QStringLiteral("/copy-%1.ics").arg(i),
+                     oddEvent(QStringLiteral("copy-%1-%2@odd").arg(count).arg(i),
+                              {QStringLiteral("DTSTART:") + oddUtc(at),
+                               QStringLiteral("DTEND:") + oddUtc(at.addSecs(3600)),
+                               QStringLiteral("SUMMARY:Design review %1").arg(i),
+                               QStringLiteral("LOCATION:https://meet.example.com/abc-defg-hij"),
+                               QStringLiteral("ORGANIZER:mailto:lead@example.com"),
+                               QStringLiteral("ATTENDEE;PARTSTAT=NEEDS-ACTION:mailto:me@example.com")}));
+        break;
+    }
+    case OddSet::allDay: {
+        const QString folder = oddCalendar(data, QStringLiteral("all-day"));
+        const QDate day = QDate::currentDate().addDays(2);
+        for (int i = 0; i < count; ++i)
+            oddWrite(
+                folder + QStringLiteral("/day-%1.ics").arg(i),
+                oddEvent(QStringLiteral("day-%1@odd").arg(i),
+                         {QStringLiteral("DTSTART;VALUE=DATE:") + day.toString(QStringLiteral("yyyyMMdd")),
+                          QStringLiteral("DTEND;VALUE=DATE:") +
+                              day.addDays(1).toString(QStringLiteral("yyyyMMdd")),
+                          QStringLiteral("SUMMARY:Holiday %1 in place %2").arg(i).arg(i * 7919 % 1000)}));
+        break;
+    }
+    case OddSet::all:
+        for (const OddSet each : {OddSet::secondly, OddSet::secondlyCounted, OddSet::weeklyEverySecond,
+                                  OddSet::minutely, OddSet::allDay})
+            oddFiles(data, each, 2000);
+        oddFiles(data, OddSet::copies, 300);
+        oddFiles(data, OddSet::copies, 2000);
+        break;
+    }
+}
 } // namespace
 
 class gui_OddCalendarFiles : public QObject
@@ -117,8 +198,9 @@ private:
         qint64 peakKiB = 0;
         QStringList over; // turns over the limit after the window mapped
     };
-    // Launches the program over the home `home`, walks it and ends it with SIGTERM.
-    Walked walk(const QString &home, const QString &log, const QString &shot);
+    // Launches the program over the home `home`, walks it and ends it with SIGTERM. Each view is paged
+    // `far` pages ahead and back when given, else as far as a person would browse it.
+    Walked walk(const QString &home, const QString &log, const QString &shot, int far = 0);
     void press(const QString &log, const QStringList &keys);
     void shoot(const QString &name);
 
@@ -147,92 +229,60 @@ void gui_OddCalendarFiles::staysUsable_data()
 {
     QTest::addColumn<OddSet>("set");
     QTest::addColumn<int>("count");
-    QTest::addRow("every second, no end") << OddSet::secondly << 1;
-    QTest::addRow("every second, a billion times from a year ago") << OddSet::secondlyCounted << 1;
-    QTest::addRow("every second of the week by hours, minutes and seconds") << OddSet::weeklyEverySecond << 1;
-    QTest::addRow("every minute, no end") << OddSet::minutely << 1;
-    QTest::addRow("300 copies of one meeting at one hour") << OddSet::copies << 300;
-    QTest::addRow("2,000 copies of one meeting at one hour") << OddSet::copies << 2000;
-    QTest::addRow("2,000 all-day events on one day") << OddSet::allDay << 2000;
+    QTest::addColumn<bool>("busy");
+    QTest::addRow("every second, no end") << OddSet::secondly << 1 << false;
+    QTest::addRow("every second, a billion times from a year ago") << OddSet::secondlyCounted << 1 << false;
+    QTest::addRow("every second of the week by hours, minutes and seconds")
+        << OddSet::weeklyEverySecond << 1 << false;
+    QTest::addRow("every minute, no end") << OddSet::minutely << 1 << false;
+    QTest::addRow("300 copies of one meeting at one hour") << OddSet::copies << 300 << false;
+    QTest::addRow("2,000 copies of one meeting at one hour") << OddSet::copies << 2000 << false;
+    QTest::addRow("2,000 all-day events on one day") << OddSet::allDay << 2000 << false;
+    QTest::addRow("all of them beside 10,000 events") << OddSet::all << 0 << true;
 }
 
 void gui_OddCalendarFiles::staysUsable()
 {
     QFETCH(OddSet, set);
     QFETCH(int, count);
+    QFETCH(bool, busy);
     const QString name = QString::fromUtf8(QTest::currentDataTag());
     const QString home = m_dir.filePath(QStringLiteral("home-%1").arg(int(set) * 10000 + count));
     const QString data = home + QStringLiteral("/data");
-    oddOrdinaryHome(data);
-    const QString since = oddUtc(oddStart(-3));
-    const QString oneSecond = QStringLiteral("DURATION:PT1S");
-    switch (set) {
-    case OddSet::secondly:
-        oddSeries(data,
-                  {QStringLiteral("DTSTART:") + since, oneSecond, QStringLiteral("RRULE:FREQ=SECONDLY")});
-        break;
-    case OddSet::secondlyCounted:
-        oddSeries(data, {QStringLiteral("DTSTART:") + oddUtc(oddStart(-400)), oneSecond,
-                         QStringLiteral("RRULE:FREQ=SECONDLY;COUNT=1000000000")});
-        break;
-    case OddSet::weeklyEverySecond:
-        oddSeries(data, {QStringLiteral("DTSTART:") + since, oneSecond,
-                         QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR,SA,SU;BYHOUR=%1;BYMINUTE=%2;"
-                                        "BYSECOND=%3")
-                             .arg(oddNumbers(24), oddNumbers(60), oddNumbers(60))});
-        break;
-    case OddSet::minutely:
-        oddSeries(data, {QStringLiteral("DTSTART:") + since, QStringLiteral("DURATION:PT1M"),
-                         QStringLiteral("RRULE:FREQ=MINUTELY")});
-        break;
-    case OddSet::copies: {
-        // What a sync loop leaves of one invitation: the same meeting again and again, each copy
-        // its own file and its own UID, numbered as some tools number their copies.
-        const QString folder = oddCalendar(data, QStringLiteral("copies"));
-        const QDateTime at(QDate::currentDate().addDays(1), QTime(10, 0), QTimeZone::utc());
-        for (int i = 0; i < count; ++i)
-            oddWrite(folder + QStringLiteral("/copy-%1.ics").arg(i),
-                     oddEvent(QStringLiteral("copy-%1@odd").arg(i),
-                              {QStringLiteral("DTSTART:") + oddUtc(at),
-                               QStringLiteral("DTEND:") + oddUtc(at.addSecs(3600)),
-                               QStringLiteral("SUMMARY:Design review %1").arg(i),
-                               QStringLiteral("LOCATION:https://meet.example.com/abc-defg-hij"),
-                               QStringLiteral("ORGANIZER:mailto:lead@example.com"),
-                               QStringLiteral("ATTENDEE;PARTSTAT=NEEDS-ACTION:mailto:me@example.com")}));
-        break;
+    qint64 ordinaryPeakKiB = m_ordinaryPeakKiB;
+    if (busy) {
+        // The busy home alone first: the memory this row is held against.
+        const QString alone = m_dir.filePath(QStringLiteral("busy"));
+        oddBusyHome(alone + QStringLiteral("/data"));
+        const Walked walkedAlone =
+            walk(alone, m_dir.filePath(QStringLiteral("busy.log")), QStringLiteral("busy"), busyPages);
+        if (QTest::currentTestFailed()) return;
+        ordinaryPeakKiB = walkedAlone.peakKiB;
+        QVERIFY(ordinaryPeakKiB > 0);
+        oddBusyHome(data);
+    } else {
+        oddOrdinaryHome(data);
     }
-    case OddSet::allDay: {
-        const QString folder = oddCalendar(data, QStringLiteral("all-day"));
-        const QDate day = QDate::currentDate().addDays(2);
-        for (int i = 0; i < count; ++i)
-            oddWrite(
-                folder + QStringLiteral("/day-%1.ics").arg(i),
-                oddEvent(QStringLiteral("day-%1@odd").arg(i),
-                         {QStringLiteral("DTSTART;VALUE=DATE:") + day.toString(QStringLiteral("yyyyMMdd")),
-                          QStringLiteral("DTEND;VALUE=DATE:") +
-                              day.addDays(1).toString(QStringLiteral("yyyyMMdd")),
-                          QStringLiteral("SUMMARY:Holiday %1 in place %2").arg(i).arg(i * 7919 % 1000)}));
-        break;
-    }
-    }
+    oddFiles(data, set, count);
 
-    Walked walked = walk(home, m_dir.filePath(name + QStringLiteral(".log")), name);
+    const int far = busy ? busyPages : 0;
+    Walked walked = walk(home, m_dir.filePath(name + QStringLiteral(".log")), name, far);
     if (QTest::currentTestFailed()) return;
     if (!walked.over.isEmpty()) {
         // This machine is shared: a turn can run long while other programs crowd its processor's
         // caches. A program that makes a turn over the limit makes it again.
         for (const QString &line : std::as_const(walked.over))
             qWarning("over the limit in the first walk: %s", qPrintable(line));
-        walked =
-            walk(home, m_dir.filePath(name + QStringLiteral("-again.log")), name + QStringLiteral("-again"));
+        walked = walk(home, m_dir.filePath(name + QStringLiteral("-again.log")),
+                      name + QStringLiteral("-again"), far);
         if (QTest::currentTestFailed()) return;
     }
     qInfo("%s peaked at %lld MB beside %lld MB", qPrintable(name), walked.peakKiB / 1024,
-          m_ordinaryPeakKiB / 1024);
-    QVERIFY2(walked.peakKiB <= m_ordinaryPeakKiB + oddMemoryMarginKiB,
-             qPrintable(QStringLiteral("resident memory peaked at %1 MB, the ordinary home at %2 MB")
+          ordinaryPeakKiB / 1024);
+    QVERIFY2(walked.peakKiB <= ordinaryPeakKiB + oddMemoryMarginKiB,
+             qPrintable(QStringLiteral("resident memory peaked at %1 MB, the home without odd files at %2 MB")
                             .arg(walked.peakKiB / 1024)
-                            .arg(m_ordinaryPeakKiB / 1024)));
+                            .arg(ordinaryPeakKiB / 1024)));
     QVERIFY2(
         walked.over.isEmpty(),
         qPrintable(
@@ -268,7 +318,7 @@ void gui_OddCalendarFiles::press(const QString &log, const QStringList &keys)
 }
 
 gui_OddCalendarFiles::Walked gui_OddCalendarFiles::walk(const QString &home, const QString &log,
-                                                        const QString &shot)
+                                                        const QString &shot, int far)
 {
     Walked walked;
     const QString config = home + QStringLiteral("/config");
@@ -312,7 +362,9 @@ gui_OddCalendarFiles::Walked gui_OddCalendarFiles::walk(const QString &home, con
     if (QTest::currentTestFailed()) return walked;
 
     // Every view, paged far ahead and back; today; a search.
-    const auto pages = [](const QString &key, int count) { return QStringList(count, key); };
+    const auto pages = [far](const QString &key, int count) {
+        return QStringList(far > 0 ? far : count, key);
+    };
     press(log, QStringList{QStringLiteral("ctrl+1")} + pages(QStringLiteral("Right"), 8) +
                    pages(QStringLiteral("Left"), 8));
     shoot(shot + QStringLiteral("-day"));
