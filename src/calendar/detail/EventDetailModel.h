@@ -185,7 +185,7 @@ public:
     [[nodiscard]] const std::optional<qint64> &dayShown() const { return m_dayShown; }
     void setDayShown(std::optional<qint64> shown) { m_dayShown = shown; }
     // The facts; on such a day the repeat fact says how often the series starts that day and that
-    // only the first start of each hour shows.
+    // only the first start of each four hours shows.
     [[nodiscard]] QList<EventFacts::Fact> cardFacts(bool dropTime, bool dropInvitees) const;
     [[nodiscard]] QList<CompactFact> compactFactRows() const;
     // The notes trimmed; empty when there are none.

@@ -81,7 +81,7 @@ struct EventRecord
     bool hasRecurrence = false;           // the series has RRULE or RDATE
     QByteArray fileDigest;                // the file's content digest when this record was read
     // On a day a series repeats more often than a calendar shows (its busiest days keep the first
-    // start of each hour), how many of that day's starts of the series are not shown; else 0.
+    // start of each four hours), how many of that day's starts of the series are not shown; else 0.
     qint64 unshownStarts = 0;
 
     [[nodiscard]] bool isNew() const { return eventID.isEmpty(); }

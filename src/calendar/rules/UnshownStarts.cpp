@@ -77,7 +77,7 @@ QString UnshownStarts::cardLine(qint64 unshown, std::optional<qint64> shown)
     const QString times =
         shown ? QStringLiteral("Repeats %1 times this day").arg(unshownCount(unshown + *shown))
               : QStringLiteral("Repeats %1 more times this day").arg(unshownCount(unshown));
-    return times + QStringLiteral("; only the first of each hour shows");
+    return times + QStringLiteral("; only the first of each four hours shows");
 }
 
 qint64 UnshownStarts::shownOnDay(const OccurrenceList &occurrences, const Occurrence &occurrence)

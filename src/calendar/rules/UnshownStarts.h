@@ -13,7 +13,7 @@
 namespace tessel::calendar {
 
 // A series that starts more often in a day than the calendar shows (a rule every minute or second)
-// shows the first start of each hour that day, and each of those instances carries how many of the
+// shows the first start of each four hours that day, and each of those instances carries how many of the
 // day's starts it leaves out (`Occurrence::unshownStarts`). A view says that count once per series and
 // day, on the earliest instance of the series it shows that day: this picks that instance among what a
 // view shows of one day, and holds the words for it. The series counts its days by its own clock, so a
@@ -42,7 +42,7 @@ public:
     // The same for a screen reader, beside the event's name: "starts 1,416 more times this day".
     [[nodiscard]] static QString spoken(qint64 count);
     // The event card's line for an instance leaving `unshown` starts out on a day it shows `shown` of:
-    // "Repeats 1,440 times this day; only the first of each hour shows" (without `shown`: "Repeats
+    // "Repeats 1,440 times this day; only the first of each four hours shows" (without `shown`: "Repeats
     // 1,416 more times this day; …").
     [[nodiscard]] static QString cardLine(qint64 unshown, std::optional<qint64> shown);
     // How many instances of `occurrence`'s series `occurrences` holds on its day, the day as the

@@ -403,12 +403,12 @@ QList<IcsSeries::Start> IcsSeries::shownStarts(const QDateTime &from, const QDat
         dayStarts.erase(same, dayStarts.end());
         qint64 unshown = 0;
         if (total > dayShownMax) {
-            // A busy day keeps the first start of each hour of its wall clock.
-            std::optional<int> lastHour;
+            // A busy day keeps the first start of each few hours of its wall clock.
+            std::optional<int> lastBlock;
             std::erase_if(dayStarts, [&](const auto &s) {
-                const int hour = s.second.time.hour();
-                if (lastHour == hour) return true;
-                lastHour = hour;
+                const int block = s.second.time.hour() / busyDayHours;
+                if (lastBlock == block) return true;
+                lastBlock = block;
                 return false;
             });
             unshown = std::max<qint64>(0, total - qint64(dayStarts.size()));

@@ -57,8 +57,10 @@ public:
     // Likewise RDATE lines.
     static constexpr int maxRdates = 1000;
     // A day shows every start of a series that has at most this many that day (one each quarter of an
-    // hour); a busier day shows the first start of each hour and says how many more the series holds.
+    // hour); a busier day shows the first start of each `busyDayHours` of its wall clock and says how
+    // many more the series holds.
     static constexpr qint64 dayShownMax = 96;
+    static constexpr int busyDayHours = 4;
     // The work one series may do over one window, and to find where a rule's COUNT ends, in steps
     // (`IcsSteps`): an everyday series takes a few hundred, one that repeats every minute for years a
     // few tens of thousands.

@@ -143,15 +143,15 @@ void tst_BusySeriesDays::everyViewSaysIt_data()
 {
     QTest::addColumn<QString>("view");
     QTest::addColumn<QStringList>("says");
-    const QString pulseWed = QStringLiteral("|+86,376 more this day");
-    const QString tickDay = QStringLiteral("|+1,416 more this day");
+    const QString pulseWed = QStringLiteral("|+86,394 more this day");
+    const QString tickDay = QStringLiteral("|+1,434 more this day");
     // Pulse starts 15 hours of seconds on Tuesday, 24 on Wednesday and 13 hours and a second on
     // Thursday; Tick's UTC days hold 1,440 minutes, told on each Berlin day's first instance of its
     // own day, at 01:00.
     QTest::addRow("week grid") << QStringLiteral("week")
-                               << QStringList{QStringLiteral("Thu Pulse 00:00|+46,787 more this day"),
+                               << QStringList{QStringLiteral("Thu Pulse 00:00|+46,797 more this day"),
                                               QStringLiteral("Thu Tick 01:00") + tickDay,
-                                              QStringLiteral("Tue Pulse 09:00|+53,985 more this day"),
+                                              QStringLiteral("Tue Pulse 09:00|+53,996 more this day"),
                                               QStringLiteral("Tue Tick 01:00") + tickDay,
                                               QStringLiteral("Wed Pulse 00:00") + pulseWed,
                                               QStringLiteral("Wed Tick 01:00") + tickDay};
@@ -163,21 +163,21 @@ void tst_BusySeriesDays::everyViewSaysIt_data()
                                                 QStringLiteral("Wed Tick 01:00") + tickDay};
     // After 10:30 today the list holds what is still to come.
     QTest::addRow("sidebar's up-next list") << QStringLiteral("upNext")
-                                            << QStringList{QStringLiteral("Wed Pulse 11:00") + pulseWed,
-                                                           QStringLiteral("Wed Tick 11:00") + tickDay};
+                                            << QStringList{QStringLiteral("Wed Pulse 12:00") + pulseWed,
+                                                           QStringLiteral("Wed Tick 13:00") + tickDay};
     QTest::addRow("agenda") << QStringLiteral("agenda")
                             << QStringList{QStringLiteral("Wed Pulse 00:00") + pulseWed,
                                            QStringLiteral("Wed Tick 01:00") + tickDay};
     // Any instance's card, the first of its day or not.
-    const QString firstOfEachHour = QStringLiteral(" this day; only the first of each hour shows");
+    const QString firstOfEachBlock = QStringLiteral(" this day; only the first of each four hours shows");
     QTest::addRow("the grid's card")
         << QStringLiteral("gridCard")
-        << QStringList{QStringLiteral("Pulse 14:00|repeat|Repeats 86,400 times") + firstOfEachHour,
-                       QStringLiteral("Tick 14:00|repeat|Repeats 1,440 times") + firstOfEachHour};
+        << QStringList{QStringLiteral("Pulse 16:00|repeat|Repeats 86,400 times") + firstOfEachBlock,
+                       QStringLiteral("Tick 13:00|repeat|Repeats 1,440 times") + firstOfEachBlock};
     QTest::addRow("the agenda's card")
         << QStringLiteral("agendaCard")
-        << QStringList{QStringLiteral("Pulse 14:00|Repeats 86,400 times") + firstOfEachHour,
-                       QStringLiteral("Tick 14:00|Repeats 1,440 times") + firstOfEachHour};
+        << QStringList{QStringLiteral("Pulse 16:00|Repeats 86,400 times") + firstOfEachBlock,
+                       QStringLiteral("Tick 13:00|Repeats 1,440 times") + firstOfEachBlock};
 }
 
 void tst_BusySeriesDays::everyViewSaysIt()
@@ -198,8 +198,10 @@ void tst_BusySeriesDays::everyViewSaysIt()
                 return o;
         return std::nullopt;
     };
-    const QList<std::pair<QString, int>> opened{{QStringLiteral("Pulse"), 14},
-                                                {QStringLiteral("Tick"), 14},
+    // Pulse shows the first second of each four hours of Berlin's clock, Tick the first minute of
+    // each four hours of UTC's.
+    const QList<std::pair<QString, int>> opened{{QStringLiteral("Pulse"), 16},
+                                                {QStringLiteral("Tick"), 13},
                                                 {QStringLiteral("Standup"), 9},
                                                 {QStringLiteral("Weekly sync"), 15},
                                                 {QStringLiteral("Check-in"), 16}};
@@ -283,10 +285,10 @@ void tst_BusySeriesDays::everyViewSaysIt()
                 if (item.kind != AgendaList::Item::Kind::event ||
                     item.occurrence().start.toLocalTime().date() != busyWednesday)
                     continue;
-                // Of the series' other rows, those at 14:00 stand for the rest.
+                // Of the series' other rows, those at 16:00 stand for the rest.
                 const bool series = item.occurrence().title == QLatin1String("Pulse") ||
                                     item.occurrence().title == QLatin1String("Tick");
-                if (series && item.unshown <= 0 && item.occurrence().start.toLocalTime().time().hour() != 14)
+                if (series && item.unshown <= 0 && item.occurrence().start.toLocalTime().time().hour() != 16)
                     continue;
                 EventRow *row = rowOf(item.id);
                 QVERIFY2(row, qPrintable(busyWhat(item.occurrence())));

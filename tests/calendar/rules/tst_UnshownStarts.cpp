@@ -111,13 +111,13 @@ void tst_UnshownStarts::words_data()
     QTest::addRow("English")
         << QLocale(QLocale::English, QLocale::UnitedStates) << QStringLiteral("+86,376 more this day")
         << QStringLiteral("starts 86,376 more times this day")
-        << QStringLiteral("Repeats 86,400 times this day; only the first of each hour shows")
-        << QStringLiteral("Repeats 86,376 more times this day; only the first of each hour shows");
+        << QStringLiteral("Repeats 86,400 times this day; only the first of each four hours shows")
+        << QStringLiteral("Repeats 86,376 more times this day; only the first of each four hours shows");
     QTest::addRow("German grouping")
         << QLocale(QLocale::German, QLocale::Germany) << QStringLiteral("+86.376 more this day")
         << QStringLiteral("starts 86.376 more times this day")
-        << QStringLiteral("Repeats 86.400 times this day; only the first of each hour shows")
-        << QStringLiteral("Repeats 86.376 more times this day; only the first of each hour shows");
+        << QStringLiteral("Repeats 86.400 times this day; only the first of each four hours shows")
+        << QStringLiteral("Repeats 86.376 more times this day; only the first of each four hours shows");
 }
 
 void tst_UnshownStarts::words()

@@ -61,7 +61,7 @@ private slots:
     void expansionFromTheWindowMatchesTheWholeSeries_data();
     void expansionFromTheWindowMatchesTheWholeSeries();
     void manyRulesAreBounded();
-    void busySeriesShowsItsHoursAndTheRestLoads();
+    void busySeriesShowsItsBlocksAndTheRestLoads();
     void seriesPastItsStepsKeepsWhatItReached();
     void heavyFileJoinsLater_data();
     void heavyFileJoinsLater();
@@ -104,16 +104,17 @@ void tst_EventStoreRecurrence::windowedExpansion_data()
     QTest::addColumn<QDateTime>("firstStart");
     QTest::addColumn<qint64>("unshown"); // of the first instance
     const QDate day(2026, 3, 10);
-    // A day with more than 96 starts shows the first of each hour and says how many more it holds.
-    QTest::addRow("SECONDLY from two days before the window shows each hour's first second")
+    // A day with more than 96 starts shows the first of each four hours and says how many more it
+    // holds.
+    QTest::addRow("SECONDLY from two days before the window shows each four hours' first second")
         << QByteArray("DTSTART:20260308T120000Z\r\nRRULE:FREQ=SECONDLY\r\n") << recurUtc(day, 12)
-        << recurUtc(day, 20) << 8 << recurUtc(day, 12) << qint64(86400 - 24);
+        << recurUtc(day, 20) << 2 << recurUtc(day, 12) << qint64(86400 - 6);
     QTest::addRow("SECONDLY with an interval keeps its phase")
         << QByteArray("DTSTART:20260308T120001Z\r\nRRULE:FREQ=SECONDLY;INTERVAL=7\r\n") << recurUtc(day, 12)
-        << recurUtc(day, 13) << 1 << recurUtc(day, 12, 0, 3) << qint64(12342 - 24);
+        << recurUtc(day, 13) << 1 << recurUtc(day, 12, 0, 3) << qint64(12342 - 6);
     QTest::addRow("SECONDLY a billion times from a year before")
         << QByteArray("DTSTART:20250310T000000Z\r\nRRULE:FREQ=SECONDLY;COUNT=1000000000\r\n")
-        << recurUtc(day, 0) << recurUtc(day.addDays(1), 0) << 24 << recurUtc(day, 0) << qint64(86400 - 24);
+        << recurUtc(day, 0) << recurUtc(day.addDays(1), 0) << 6 << recurUtc(day, 0) << qint64(86400 - 6);
     QTest::addRow("HOURLY every five hours keeps its phase")
         << QByteArray("DTSTART:20260308T011010Z\r\nRRULE:FREQ=HOURLY;INTERVAL=5\r\n") << recurUtc(day, 0)
         << recurUtc(day.addDays(1), 0) << 5 << recurUtc(day, 3, 10, 10)
@@ -158,11 +159,11 @@ void tst_EventStoreRecurrence::windowedExpansion_data()
              recurUtc(day, 8));
     wholeDay("every quarter of an hour", "DTSTART:20260301T000000Z\r\nRRULE:FREQ=MINUTELY;INTERVAL=15\r\n",
              96, recurUtc(day, 0));
-    // A few more than 96: the first of each hour, and the 74 others said.
+    // A few more than 96: the first of each four hours, and the 92 others said.
     QTest::addRow("every 14 minutes and 50 seconds")
         << QByteArray(
                "DTSTART:20260310T000000Z\r\nRRULE:FREQ=SECONDLY;INTERVAL=890;UNTIL=20260310T235959Z\r\n")
-        << recurUtc(day, 0) << recurUtc(day.addDays(1), 0) << 24 << recurUtc(day, 0) << qint64(98 - 24);
+        << recurUtc(day, 0) << recurUtc(day.addDays(1), 0) << 6 << recurUtc(day, 0) << qint64(98 - 6);
 }
 
 void tst_EventStoreRecurrence::windowedExpansion()
@@ -252,7 +253,7 @@ void tst_EventStoreRecurrence::manyRulesAreBounded()
     QVERIFY(logged);
 }
 
-void tst_EventStoreRecurrence::busySeriesShowsItsHoursAndTheRestLoads()
+void tst_EventStoreRecurrence::busySeriesShowsItsBlocksAndTheRestLoads()
 {
     // A COUNT rule that must be walked from 1990: every second of every minute of every hour.
     QByteArray rule = "RRULE:FREQ=DAILY;COUNT=2000000000;BYHOUR=";
@@ -268,9 +269,9 @@ void tst_EventStoreRecurrence::busySeriesShowsItsHoursAndTheRestLoads()
     const QDateTime from(QDate(2026, 3, 1), QTime(0, 0), QTimeZone::utc());
     const QList<EventRecord> got = store.events(from, from.addDays(30));
     const QList<EventRecord> busy = recurTitled(got, QStringLiteral("Busy"));
-    QCOMPARE(busy.size(), 30 * 24);
+    QCOMPARE(busy.size(), 30 * 6);
     for (const EventRecord &r : busy)
-        QCOMPARE(r.unshownStarts, qint64(86400 - 24));
+        QCOMPARE(r.unshownStarts, qint64(86400 - 6));
     QVERIFY(!recurTitled(got, QStringLiteral("Run")).isEmpty()); // the rest of the calendar loads
     QVERIFY(store.leftOut().isEmpty());
     for (const QString &line : std::as_const(m_log))
@@ -302,8 +303,8 @@ void tst_EventStoreRecurrence::seriesPastItsStepsKeepsWhatItReached()
         }(),
         300000);
     const QList<EventRecord> long_ = recurTitled(got, QStringLiteral("Long"));
-    QCOMPARE(long_.size(), 28 * 24);
-    QCOMPARE(long_.first().unshownStarts, qint64(2880 - 24));
+    QCOMPARE(long_.size(), 28 * 6);
+    QCOMPARE(long_.first().unshownStarts, qint64(2880 - 6));
     QCOMPARE(recurTitled(got, QStringLiteral("Weekly")).size(), 4);
     const QList<EventIndex::LeftOut> out = store.leftOut();
     QCOMPARE(out.size(), 1);
