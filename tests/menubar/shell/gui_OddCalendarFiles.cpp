@@ -1,10 +1,11 @@
 // The real program over a home of ordinary events beside one kind of odd calendar file that a
 // subscription, a sync tool or an invitation can leave: a rule that repeats every second (with no end,
 // or a billion times), every minute, or every second of the week by its BY parts; hundreds or
-// thousands of copies of one meeting at one hour; two thousand all-day events on one day. It walks it
-// as a person would, by keys: every view of the calendar window paged ahead and back, today, a search,
-// the tray panel. The program must stay up, keep its resident memory within 100 MB of the same walk
-// over the home without the odd files (measured first, in the same run), take no turn of its main
+// thousands of copies of one meeting at one hour; two thousand all-day events on one day; and all of
+// them together beside 10,000 events, each view paged 12 pages out and back. It walks it as a person
+// would, by keys: every view of the calendar window paged ahead and back, today, a search, the tray
+// panel. The program must stay up, keep its resident memory within 100 MB of the same walk over the
+// home without the odd files (measured first, in the same run), take no turn of its main
 // loop over 300 ms once its window has mapped (a walk that had one is walked again, and the test fails
 // when the second has one too: the machine is shared), and end with status 0 on SIGTERM.
 #include "BenchVdir.h"
