@@ -220,13 +220,21 @@ void MonthBoard::layOut() const
             if (known == localInstants.cend()) known = localInstants.insert(wall, t.toMSecsSinceEpoch());
             return *known;
         };
-        for (const Occurrence &o : m_store.occurrences()) {
+        const OccurrenceList &all = m_store.occurrences();
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            const Occurrence &o = all[i];
             const qint64 start = instant(o.start);
             const qint64 end = instant(o.end);
             if (start >= to || end < from) continue;
-            auto near = std::make_shared<Occurrence>(o);
-            near->start = QDateTime::fromMSecsSinceEpoch(start, QTimeZone::utc());
-            near->end = QDateTime::fromMSecsSinceEpoch(end, QTimeZone::utc());
+            // One already in UTC is shared as it is; a copy costs each of its fields, and a busy
+            // board holds thousands.
+            OccurrenceList::Item near = all.item(i);
+            if (o.start.timeSpec() != Qt::UTC || o.end.timeSpec() != Qt::UTC) {
+                auto utc = std::make_shared<Occurrence>(o);
+                utc->start = QDateTime::fromMSecsSinceEpoch(start, Qt::UTC);
+                utc->end = QDateTime::fromMSecsSinceEpoch(end, Qt::UTC);
+                near = std::move(utc);
+            }
             const qsizetype last = dayOf(std::max(start, end - 1));
             for (qsizetype d = dayOf(start); d <= last; ++d)
                 onDay[size_t(d)].push_back(near);
