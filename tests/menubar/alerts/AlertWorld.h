@@ -5,7 +5,9 @@
 
 #include "kits/diagnostics/Diag.h"
 #include "kits/diagnostics/Stats.h"
+#include "menubar/alerts/AlertCardView.h"
 #include "menubar/alerts/AlertController.h"
+#include "menubar/alerts/AlertPanel.h"
 #include "menubar/feed/CalendarFeed.h"
 #include "menubar/kit/JoinOpener.h"
 #include "platform/Clock.h"
@@ -103,6 +105,12 @@ struct AlertWorld
     }
     // A banner by the default rules: no guests and no link.
     static QJsonObject solo(const QString &id, double minutes) { return event(id, minutes); }
+
+    // The card an alert panel shows; none when it shows something else.
+    static menubar::AlertCardView *card(menubar::AlertPanel *panel)
+    {
+        return qobject_cast<menubar::AlertCardView *>(panel->content());
+    }
 
     void setEvents(const QJsonArray &events) { feed.ingest(events, std::nullopt); }
     void setPrefs(const QVariantMap &prefs) { feed.saveAlertPrefs(prefs); }

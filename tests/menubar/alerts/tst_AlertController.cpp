@@ -21,11 +21,6 @@ using namespace tessel::menubar;
 using tessel::test::AlertWorld;
 
 namespace {
-AlertCardView *cardOf(AlertPanel *panel)
-{
-    return qobject_cast<AlertCardView *>(panel->content());
-}
-
 // `count` copies of one call at `minutes` after 11:00 (one title, start and link; each its own event).
 QJsonArray copiesOf(const QString &title, double minutes, int count)
 {
@@ -104,7 +99,7 @@ void tst_AlertController::gateClosedShowsNothingUntilTheSample()
     QVERIFY(!world.controller->current()->isTest);
     QCOMPARE(world.controller->current()->title, QStringLiteral("Meeting m1"));
     QCOMPARE(world.controller->panelCount(), 1);
-    QCOMPARE(cardOf(world.controller->panels().first())->model().more, 1);
+    QCOMPARE(AlertWorld::card(world.controller->panels().first())->model().more, 1);
     QCOMPARE(world.recorded(QStringLiteral("alert.test")), 1);
     QCOMPARE(world.recorded(QStringLiteral("alert.shown")), 1);
     QCOMPARE(changed.count(), 1);
@@ -147,8 +142,8 @@ void tst_AlertController::sampleTakesItsPlaceInTheRulesOrder()
     QVERIFY(world.controller->current());
     QCOMPARE(world.controller->current()->title, shownTitle);
     QCOMPARE(world.controller->panelCount(), 1);
-    QCOMPARE(cardOf(world.controller->panels().first())->model().title, shownTitle);
-    QCOMPARE(cardOf(world.controller->panels().first())->model().more, 1);
+    QCOMPARE(AlertWorld::card(world.controller->panels().first())->model().title, shownTitle);
+    QCOMPARE(AlertWorld::card(world.controller->panels().first())->model().more, 1);
 
     // Handling the one on screen brings the other.
     world.controller->dismiss(*world.controller->current());
@@ -236,7 +231,7 @@ void tst_AlertController::firstFullAlertWinsAndCountsTheOthers()
     QCOMPARE(world.controller->panelCount(), 1);
     QVERIFY(!world.controller->banner());
     QCOMPARE(world.controller->current()->key, QStringLiteral("m1|2026-03-14T11:01:00Z"));
-    AlertCardView *card = cardOf(world.controller->panels().first());
+    AlertCardView *card = AlertWorld::card(world.controller->panels().first());
     QVERIFY(card);
     QCOMPARE(card->model().more, 1);
     QVERIFY(card->centered());
@@ -290,12 +285,12 @@ void tst_AlertController::moreCountsTheOtherMeetingsStartingSoon()
     world.tick();
     QCOMPARE(world.controller->panelCount(), 1);
     QCOMPARE(world.controller->current()->title, shown);
-    AlertCardView *card = cardOf(world.controller->panels().first());
+    AlertCardView *card = AlertWorld::card(world.controller->panels().first());
     QCOMPARE(card->model().more, more);
     QCOMPARE(card->shown().more, line);
     // The repaints a second later say the same.
     world.advance(1);
-    QCOMPARE(cardOf(world.controller->panels().first())->shown().more, line);
+    QCOMPARE(AlertWorld::card(world.controller->panels().first())->shown().more, line);
 }
 
 void tst_AlertController::passesHandTheRulesOnlyTheEventsNearNow_data()
@@ -411,7 +406,7 @@ void tst_AlertController::sameAlertRepaintsWithoutChimeOrCount()
     world.setEvents({AlertWorld::call(QStringLiteral("m1"), 1)});
     world.tick();
     const QPointer<AlertPanel> first = world.controller->panels().first();
-    const QString countdownBefore = cardOf(first)->model().countdown;
+    const QString countdownBefore = AlertWorld::card(first)->model().countdown;
     for (int i = 0; i < 5; ++i)
         world.advance(1);
     QCOMPARE(world.controller->panels().first(), first.data());
@@ -421,7 +416,7 @@ void tst_AlertController::sameAlertRepaintsWithoutChimeOrCount()
     QCOMPARE(world.controller->ticks(), 7);
     // The countdown moves with the repaints.
     world.advance(60);
-    QVERIFY(cardOf(first)->model().countdown != countdownBefore);
+    QVERIFY(AlertWorld::card(first)->model().countdown != countdownBefore);
     QCOMPARE(world.recorded(QStringLiteral("alert.shown")), 1);
 }
 
@@ -540,7 +535,8 @@ void tst_AlertController::passesSleepUntilTheNextAlertAndShowItOnTime()
     // While it shows, a pass every second moves its countdown.
     QCOMPARE(world.controller->nextPass(), opens.addMSecs(AlertController::passRepaintMs));
     QVERIFY(runToNextPass(world));
-    QCOMPARE(cardOf(world.controller->panels().first())->model().countdown, QStringLiteral("in 2:29"));
+    QCOMPARE(AlertWorld::card(world.controller->panels().first())->model().countdown,
+             QStringLiteral("in 2:29"));
 
     // Snoozed until the start: quiet until then, back at the start exactly.
     world.controller->snooze(*world.controller->current(), double(start.toMSecsSinceEpoch()));

@@ -10,13 +10,6 @@ using namespace tessel;
 using namespace tessel::menubar;
 using tessel::test::AlertWorld;
 
-namespace {
-AlertCardView *displayedCard(AlertPanel *panel)
-{
-    return qobject_cast<AlertCardView *>(panel->content());
-}
-} // namespace
-
 // Where the pass shows its alerts: the banner's corner, every display for the full style, the card on
 // the pointer's display, each fitted to its screen's free area, and displays that come and go.
 class tst_AlertDisplays : public QObject
@@ -87,9 +80,9 @@ void tst_AlertDisplays::fullStyleCoversEveryDisplay()
     const QList<AlertPanel *> panels = world.controller->panels();
     QCOMPARE(panels.at(0)->geometry(), QRect(0, 0, 1600, 1000));
     QCOMPARE(panels.at(1)->geometry(), QRect(1600, 0, 1280, 800));
-    QVERIFY(!displayedCard(panels.at(0))->centered());
-    QVERIFY(!displayedCard(panels.at(0))->model().primary);
-    QVERIFY(displayedCard(panels.at(1))->model().primary);
+    QVERIFY(!AlertWorld::card(panels.at(0))->centered());
+    QVERIFY(!AlertWorld::card(panels.at(0))->model().primary);
+    QVERIFY(AlertWorld::card(panels.at(1))->model().primary);
     QVERIFY(panels.at(0)->autoFillBackground());
     QVERIFY(panels.at(0)->windowFlags().testFlag(Qt::X11BypassWindowManagerHint));
     QCOMPARE(Diag::lines().last(), QStringLiteral("alert shown on 2 display(s): full, Zoom"));
@@ -140,7 +133,7 @@ void tst_AlertDisplays::cardFitsTheScreensFreeArea()
     QCOMPARE(world.controller->panelCount(), 1);
     AlertPanel *panel = world.controller->panels().first();
     QVERIFY(panel->isCard());
-    AlertCardView *card = displayedCard(panel);
+    AlertCardView *card = AlertWorld::card(panel);
     QVERIFY(card);
     QVERIFY2(available.contains(panel->geometry()),
              qPrintable(QStringLiteral("%1x%2 card").arg(panel->width()).arg(panel->height())));
@@ -189,7 +182,7 @@ void tst_AlertDisplays::fullScreenAlertFitsItsScreen()
     QCOMPARE(world.controller->panelCount(), 1);
     AlertPanel *panel = world.controller->panels().first();
     QCOMPARE(panel->geometry(), geometry);
-    AlertCardView *card = displayedCard(panel);
+    AlertCardView *card = AlertWorld::card(panel);
     QVERIFY(card && !card->centered());
     card->resize(geometry.size());
     int buttons = 0;
@@ -309,8 +302,8 @@ void tst_AlertDisplays::styleChangeRendersCardsFromTheNextRepaint()
     world.advance(1);
     QCOMPARE(world.controller->panelCount(), 2);
     for (AlertPanel *panel : world.controller->panels()) {
-        QVERIFY(displayedCard(panel)->centered());
-        QVERIFY(displayedCard(panel)->model().primary);
+        QVERIFY(AlertWorld::card(panel)->centered());
+        QVERIFY(AlertWorld::card(panel)->model().primary);
     }
     QCOMPARE(world.controller->panels().at(1)->geometry(), QRect(1600, 0, 1280, 800));
 }
