@@ -16,6 +16,7 @@
 #include "menubar/settings/GeneralSettings.h"
 #include "platform/Defaults.h"
 #include "platform/SystemLog.h"
+#include "platform/XQueries.h"
 #include "support/ShotFolder.h"
 #include "support/TempHome.h"
 #include "support/VdirFixture.h"
@@ -59,9 +60,30 @@ QScreen *quickScreen(const QString &name)
     return nullptr;
 }
 
-// Hides the window and waits until the toolkit has heard it lose the keyboard.
+// The window the X server sends key presses to, 0 when it does not answer.
+xcb_window_t quickServerFocus()
+{
+    xcb_connection_t *c = XQueries::appConnection();
+    xcb_get_input_focus_reply_t *reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const xcb_window_t focus = reply ? reply->focus : 0;
+    std::free(reply);
+    return focus;
+}
+
+// Waits until the window holds the keyboard at the X server as well as in the toolkit. The toolkit
+// counts the window active as soon as it has asked the window manager for it; hidden before the
+// manager has answered, the window never had the keyboard, and no focus-out ever tells the toolkit.
+void quickHoldsKeyboard()
+{
+    QuickEntryWindow *window = QuickEntry::shared().window();
+    QTRY_VERIFY(window->isActiveWindow());
+    QTRY_COMPARE(quickServerFocus(), xcb_window_t(window->winId()));
+}
+
+// Hides the window once it holds the keyboard, and waits until the toolkit has heard it lose it.
 void quickHide()
 {
+    quickHoldsKeyboard();
     QuickEntry::shared().hide();
     QTRY_VERIFY(QGuiApplication::focusWindow() != QuickEntry::shared().window()->windowHandle());
 }
@@ -259,6 +281,7 @@ void gui_QuickEntry::pressToggles()
     QCOMPARE(Stats::recorded(),
              (QStringList{QStringLiteral("quickentry.hotkey"), QStringLiteral("quickentry.open")}));
     quickShoot(QStringLiteral("opened-by-the-shortcut"));
+    quickHoldsKeyboard();
     QCOMPARE(quickRun(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+space")}),
              0);
     QTRY_VERIFY(!QuickEntry::shared().isVisible());
@@ -267,7 +290,6 @@ void gui_QuickEntry::pressToggles()
     Stats::clearRecorded();
     QuickEntry::shared().show();
     QCOMPARE(Stats::recorded(), QStringList{QStringLiteral("quickentry.open")});
-    QTRY_VERIFY(QuickEntry::shared().window()->isActiveWindow());
     quickHide();
 }
 
@@ -310,7 +332,7 @@ void gui_QuickEntry::escapeAndAnotherWindowHide()
                       {QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("300")}),
              0);
     QuickEntry::shared().show();
-    QTRY_VERIFY(QuickEntry::shared().window()->isActiveWindow());
+    quickHoldsKeyboard();
     QTest::keyClick(QuickEntry::shared().view()->panel()->field(), Qt::Key_Escape);
     QTRY_VERIFY(!QuickEntry::shared().isVisible());
     // The person works in another window for a while, then opens the quick entry again.
@@ -321,7 +343,7 @@ void gui_QuickEntry::escapeAndAnotherWindowHide()
     QTRY_VERIFY(other.isActiveWindow());
 
     QuickEntry::shared().show();
-    QTRY_VERIFY(QuickEntry::shared().window()->isActiveWindow());
+    quickHoldsKeyboard();
     QCOMPARE(quickRun(QStringLiteral("xdotool"),
                       {QStringLiteral("mousemove"), QStringLiteral("150"), QStringLiteral("700"),
                        QStringLiteral("click"), QStringLiteral("1")}),
