@@ -135,38 +135,55 @@ void loadPinTo(const cpu_set_t &cpus)
         sched_setaffinity(pid_t(task.toInt()), sizeof(cpus), &cpus);
 }
 
+// Set in a stopper when it is asked to end.
+volatile sig_atomic_t loadStopperAsked = 0;
+
+extern "C" void loadStopperEnd(int)
+{
+    loadStopperAsked = 1;
+}
+
 // Child processes that load the processors or stop this one; gone with the object.
 class LoadChildren
 {
 public:
+    // Asks each child to end and waits for it. A stopper is not killed: on another processor it could
+    // stop this process between the kill and its death, and nothing would ever let it go on. Asked,
+    // it ends its round, lets this process go on and only then ends.
     ~LoadChildren()
     {
-        for (const pid_t pid : m_pids) {
-            kill(pid, SIGKILL);
+        for (const pid_t pid : m_pids)
+            kill(pid, SIGTERM);
+        for (const pid_t pid : m_pids)
             waitpid(pid, nullptr, 0);
-        }
-        // A stopper killed between its stop and its go leaves this process running: it is.
     }
     void busyLoop()
     {
         const pid_t pid = fork();
         if (pid == 0) {
-            for (volatile quint64 n = 0;; n = n + 1) {
-            }
+            volatile quint64 n = 0;
+            for (;;)
+                n = n + 1;
         }
         m_pids.push_back(pid);
     }
-    // Stops `target` for 400 ms of every 500 until it goes.
+    // Stops `target` for 400 ms of every 500 until it goes. Asked to end before its handler is in
+    // place, it ends before it has stopped anything.
     void stopper(pid_t target)
     {
         const pid_t pid = fork();
         if (pid == 0) {
-            for (;;) {
+            struct sigaction end = {};
+            end.sa_handler = loadStopperEnd;
+            sigaction(SIGTERM, &end, nullptr);
+            while (!loadStopperAsked) {
                 kill(target, SIGSTOP);
                 usleep(400000);
                 kill(target, SIGCONT);
                 usleep(100000);
             }
+            kill(target, SIGCONT);
+            _exit(0);
         }
         m_pids.push_back(pid);
     }
