@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -147,15 +148,18 @@ extern "C" void loadStopperEnd(int)
 class LoadChildren
 {
 public:
-    // Asks each child to end and waits for it. A stopper is not killed: on another processor it could
-    // stop this process between the kill and its death, and nothing would ever let it go on. Asked,
-    // it ends its round, lets this process go on and only then ends.
+    // Ends each child and waits for it. A busy loop is killed. A stopper is asked to end instead: on
+    // another processor it could stop this process between a kill and its death, and nothing would
+    // ever let it go on. Asked, it ends its round, lets this process go on and only then ends.
     ~LoadChildren()
     {
-        for (const pid_t pid : m_pids)
+        for (const pid_t pid : m_loops)
+            kill(pid, SIGKILL);
+        for (const pid_t pid : m_stoppers)
             kill(pid, SIGTERM);
-        for (const pid_t pid : m_pids)
-            waitpid(pid, nullptr, 0);
+        for (const auto *pids : {&m_loops, &m_stoppers})
+            for (const pid_t pid : *pids)
+                waitpid(pid, nullptr, 0);
     }
     void busyLoop()
     {
@@ -165,17 +169,23 @@ public:
             for (;;)
                 n = n + 1;
         }
-        m_pids.push_back(pid);
+        m_loops.push_back(pid);
     }
-    // Stops `target` for 400 ms of every 500 until it goes. Asked to end before its handler is in
-    // place, it ends before it has stopped anything.
+    // Stops `target` for 400 ms of every 500 until it goes. The request to end is held back until the
+    // stopper's own handler stands in place of the test framework's.
     void stopper(pid_t target)
     {
+        sigset_t term;
+        sigemptyset(&term);
+        sigaddset(&term, SIGTERM);
+        sigset_t before;
+        pthread_sigmask(SIG_BLOCK, &term, &before);
         const pid_t pid = fork();
         if (pid == 0) {
             struct sigaction end = {};
             end.sa_handler = loadStopperEnd;
             sigaction(SIGTERM, &end, nullptr);
+            pthread_sigmask(SIG_UNBLOCK, &term, nullptr);
             while (!loadStopperAsked) {
                 kill(target, SIGSTOP);
                 usleep(400000);
@@ -185,11 +195,13 @@ public:
             kill(target, SIGCONT);
             _exit(0);
         }
-        m_pids.push_back(pid);
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        m_stoppers.push_back(pid);
     }
 
 private:
-    std::vector<pid_t> m_pids;
+    std::vector<pid_t> m_loops;
+    std::vector<pid_t> m_stoppers;
 };
 } // namespace
 
