@@ -52,6 +52,11 @@ struct AlertWorld
     Clock::Override clock{[this] { return now; }};
     QList<Screen> screens{
         Screen{QStringLiteral("left"), QRect(0, 0, 1600, 1000), QRect(0, 24, 1600, 976), true}};
+    // A second display to the right of the first, its whole area free.
+    static Screen rightScreen()
+    {
+        return Screen{QStringLiteral("right"), QRect(1600, 0, 1280, 800), QRect(1600, 0, 1280, 800), false};
+    }
     QPoint pointer{100, 100};
     // Read on the microphone watch's worker thread.
     std::atomic<bool> microphone{false};

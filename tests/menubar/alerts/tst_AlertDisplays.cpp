@@ -71,8 +71,7 @@ void tst_AlertDisplays::fullStyleCoversEveryDisplay()
     AlertWorld world;
     AlertController::setMacOn(true);
     AlertController::setStyle(QStringLiteral("full"));
-    world.screens.append(AlertWorld::Screen{QStringLiteral("right"), QRect(1600, 0, 1280, 800),
-                                            QRect(1600, 0, 1280, 800), false});
+    world.screens.append(AlertWorld::rightScreen());
     world.pointer = QPoint(2000, 300);
     world.setEvents({AlertWorld::call(QStringLiteral("m1"), 1)});
     world.tick();
@@ -242,8 +241,7 @@ void tst_AlertDisplays::addedDisplayPresentsAgain()
     world.setEvents({AlertWorld::call(QStringLiteral("m1"), 1)});
     world.tick();
     QCOMPARE(world.controller->panelCount(), 1);
-    world.screens.append(AlertWorld::Screen{QStringLiteral("right"), QRect(1600, 0, 1280, 800),
-                                            QRect(1600, 0, 1280, 800), false});
+    world.screens.append(AlertWorld::rightScreen());
     world.controller->screensChanged();
     QVERIFY(world.settleMicrophone());
     QCOMPARE(world.controller->panelCount(), 2);
@@ -294,8 +292,7 @@ void tst_AlertDisplays::styleChangeRendersCardsFromTheNextRepaint()
     AlertWorld world;
     AlertController::setMacOn(true);
     AlertController::setStyle(QStringLiteral("full"));
-    world.screens.append(AlertWorld::Screen{QStringLiteral("right"), QRect(1600, 0, 1280, 800),
-                                            QRect(1600, 0, 1280, 800), false});
+    world.screens.append(AlertWorld::rightScreen());
     world.setEvents({AlertWorld::call(QStringLiteral("m1"), 1)});
     world.tick();
     AlertController::setStyle(QStringLiteral("card"));
