@@ -362,7 +362,9 @@ QList<IcsSeries::Start> IcsSeries::shownStarts(const QDateTime &from, const QDat
         return has(ms) || (allDay && has(t.date.startOfDay().toMSecsSinceEpoch()));
     };
     std::vector<std::pair<qint64, IcsTime>> dayStarts;
-    for (auto &[day, g] : days) {
+    for (auto &entry : days) {
+        const qint64 day = entry.first;
+        DayGather &g = entry.second;
         std::sort(g.listed.begin(), g.listed.end());
         g.listed.erase(std::unique(g.listed.begin(), g.listed.end()), g.listed.end());
         const QDate date = QDate::fromJulianDay(day);
