@@ -33,7 +33,8 @@ void FileExpansion::expand(qint32 index, const QDateTime &fromUtc, const QDateTi
 {
     IcsSteps steps(IcsSeries::windowSteps, &LateFileReads::stopping());
     std::vector<IcsSeries::Placed> placed = source->series[index].placed(fromUtc, toUtc, steps);
-    into.reserve(into.size() + placed.size());
+    // The list grows by doubling: a file of many series costs what its instances cost, where room
+    // made to the exact size at each series would copy every instance before it again.
     for (IcsSeries::Placed &at : placed)
         into.push_back(Item{index, std::move(at)});
     if (steps.overLimit()) ++cutSeries;

@@ -266,6 +266,18 @@ void icsApply(icalcomponent *vcal, icalcomponent *ev, const EventRecord &e)
     IcsEventTimes::placeFirstInstance(vcal, ev, e);
 }
 
+// UNTIL at the wall clock `last` of the series' start, in the form that start is written in: a date,
+// a floating time, else UTC.
+icaltimetype icsUntilAt(const IcsTime &masterStart, const IcsTime &last)
+{
+    if (masterStart.kind == IcsTime::Kind::date)
+        return IcsCodec::icalTimeOf(masterStart.withWallClock(last.date, {}));
+    if (masterStart.kind == IcsTime::Kind::floating) return IcsCodec::icalTimeOf(last);
+    IcsTime utc;
+    utc.kind = IcsTime::Kind::utc;
+    return IcsCodec::icalTimeOf(IcsCodec::sameKindAs(utc, last.instant()));
+}
+
 // UNTIL just before `occurrence`, in the form the series' start is written in.
 void icsEndSeriesBefore(icalcomponent *master, const IcsTime &masterStart, const QDateTime &occurrence)
 {
@@ -284,6 +296,59 @@ void icsEndSeriesBefore(icalcomponent *master, const IcsTime &masterStart, const
         r.until = IcsCodec::icalTimeOf(until);
         r.count = 0;
         icalproperty_set_rrule(p, r);
+    }
+}
+
+// The rules of the new series from `occurrence` on, each with only what the old series' rule had left
+// there: a COUNT less the starts it used before, or, where those could not be counted, an UNTIL at
+// the last start the series showed. A rule with nothing left goes. A monthly or yearly rule whose day
+// came from the old start keeps that day where the instance was moved off it (a SKIP to a month's
+// last day), so the new start, `newStart`, does not give it another.
+void icsRulesFrom(icalcomponent *newMaster, const IcsSeries &series, const IcsTime &masterStart,
+                  const QDateTime &occurrence, const IcsTime &newStart)
+{
+    const QDate scheduled = IcsCodec::sameKindAs(masterStart, occurrence).date;
+    const bool dayMoved = scheduled.day() != masterStart.date.day() && newStart.date == scheduled;
+    QList<icalproperty *> rules;
+    for (icalproperty *p = icalcomponent_get_first_property(newMaster, ICAL_RRULE_PROPERTY); p;
+         p = icalcomponent_get_next_property(newMaster, ICAL_RRULE_PROPERTY))
+        rules.append(p);
+    for (icalproperty *p : std::as_const(rules)) {
+        icalrecurrencetype r = icalproperty_get_rrule(p);
+        IcsSeries::RuleSplit split;
+        if (r.count > 0) {
+            char *text = icalrecurrencetype_as_string_r(&r);
+            split = series.ruleSplit(QString::fromUtf8(text), occurrence);
+            icalmemory_free_buffer(text);
+        }
+        r = icalproperty_get_rrule(p);
+        if (dayMoved && (r.freq == ICAL_MONTHLY_RECURRENCE || r.freq == ICAL_YEARLY_RECURRENCE) &&
+            r.by_month_day[0] == ICAL_RECURRENCE_ARRAY_MAX && r.by_day[0] == ICAL_RECURRENCE_ARRAY_MAX &&
+            r.by_year_day[0] == ICAL_RECURRENCE_ARRAY_MAX && r.by_week_no[0] == ICAL_RECURRENCE_ARRAY_MAX) {
+            r.by_month_day[0] = short(masterStart.date.day());
+            r.by_month_day[1] = ICAL_RECURRENCE_ARRAY_MAX;
+            if (r.freq == ICAL_YEARLY_RECURRENCE && r.by_month[0] == ICAL_RECURRENCE_ARRAY_MAX) {
+                r.by_month[0] = short(masterStart.date.month());
+                r.by_month[1] = ICAL_RECURRENCE_ARRAY_MAX;
+            }
+        }
+        bool left = true;
+        if (r.count > 0) {
+            if (split.used && r.count > *split.used) {
+                r.count = int(r.count - *split.used);
+            } else if (!split.used && split.lastShown && split.lastShown->instant() >= occurrence) {
+                r.count = 0;
+                r.until = icsUntilAt(masterStart, *split.lastShown);
+            } else {
+                left = false;
+            }
+        }
+        if (left) {
+            icalproperty_set_rrule(p, r);
+        } else {
+            icalcomponent_remove_property(newMaster, p);
+            icalproperty_free(p);
+        }
     }
 }
 
@@ -307,6 +372,48 @@ void icsShiftTimes(icalcomponent *ev, icalproperty_kind kind, const IcsEventTime
             if (to != t.instant()) IcsCodec::setTimeProperty(p, IcsCodec::sameKindAs(t, to));
         }
     }
+}
+
+// The earliest of the series' own dates (RDATE) before `before`; none when it has none.
+std::optional<IcsTime> icsEarliestDate(icalcomponent *master, icalcomponent *vcal, const QDateTime &before)
+{
+    std::optional<IcsTime> earliest;
+    for (icalproperty *p = icalcomponent_get_first_property(master, ICAL_RDATE_PROPERTY); p;
+         p = icalcomponent_get_next_property(master, ICAL_RDATE_PROPERTY)) {
+        const IcsTime t = IcsCodec::timeOf(p, icalvalue_get_datetime(icalproperty_get_value(p)), vcal);
+        if (!t.isValid() || t.instant() >= before) continue;
+        if (!earliest || t.instant() < earliest->instant()) earliest = t;
+    }
+    return earliest;
+}
+
+// Ends the series of `master` before `occurrence`: its rules stop before it and its later dates and
+// exceptions go. A series whose own start is not before it, but that has dates before it, starts at the
+// earliest of them with no rules (a rule begins at the start). False when nothing of it is left.
+bool icsEndBefore(icalcomponent *vcal, icalcomponent *master, const IcsTime &masterStart,
+                  const QDateTime &occurrence)
+{
+    icsShiftTimes(master, ICAL_EXDATE_PROPERTY, {}, occurrence, vcal, true, false);
+    icsShiftTimes(master, ICAL_RDATE_PROPERTY, {}, occurrence, vcal, true, false);
+    if (masterStart.instant() < occurrence) {
+        icsEndSeriesBefore(master, masterStart, occurrence);
+        return true;
+    }
+    const std::optional<IcsTime> earliest = icsEarliestDate(master, vcal, occurrence);
+    if (!earliest) return false;
+    IcsCodec::removeAll(master, ICAL_RRULE_PROPERTY);
+    const IcsTime start = masterStart.kind == IcsTime::Kind::date
+                              ? masterStart.withWallClock(earliest->date, {})
+                              : IcsCodec::sameKindAs(masterStart, earliest->instant());
+    // The end keeps its distance from the start on the series' wall clock.
+    const IcsEventTimes::Shift shift(masterStart, masterStart.instant(), start);
+    for (const icalproperty_kind kind : {ICAL_DTSTART_PROPERTY, ICAL_DTEND_PROPERTY}) {
+        icalproperty *p = icalcomponent_get_first_property(master, kind);
+        if (!p) continue;
+        const IcsTime t = IcsCodec::timeOf(p, icalvalue_get_datetime(icalproperty_get_value(p)), vcal);
+        IcsCodec::setTimeProperty(p, IcsCodec::sameKindAs(t, shift(t.instant())));
+    }
+    return true;
 }
 
 // Copies the zone a file names its own way (a TZID Qt does not know, with the file's VTIMEZONE) and a
@@ -408,8 +515,6 @@ IcsEditor::Outcome IcsEditor::saveFutureEvents(const QByteArray &text, const Ics
                                                const EventRecord &edited, const QString &newUid)
 {
     const QDateTime occurrence = edited.occurrenceDate;
-    // What each rule's COUNT has used up before the edited instance: the new series counts the rest.
-    const QList<std::optional<qint64>> before = series.ruleStartsBefore(occurrence);
     QMutexLocker lock(&IcsSeries::libicalLock());
     IcsEditDoc doc(text);
     Outcome out;
@@ -421,9 +526,10 @@ IcsEditor::Outcome IcsEditor::saveFutureEvents(const QByteArray &text, const Ics
     const IcsTime masterStart = doc.timeOf(master, ICAL_DTSTART_PROPERTY);
     const EventRecord event = icsSeriesRecord(doc, masterStart, edited);
     const IcsEventTimes::Shift shift(masterStart, occurrence, IcsEventTimes::seriesStart(event, masterStart));
-    if (masterStart.instant() == occurrence) {
+    if (masterStart.instant() >= occurrence && !icsEarliestDate(master, doc.vcal, occurrence)) {
         // From the first instance on is the whole series, which now says what the edited instance
-        // said: an override of that instance goes.
+        // said: an override of that instance goes, and every later time of the series moves with it.
+        // The first instance may be a date before the series' start: the start then moves as it did.
         for (icalcomponent *ov : doc.events()) {
             if (ov == master) continue;
             if (doc.timeOf(ov, ICAL_RECURRENCEID_PROPERTY).instant() == occurrence) {
@@ -434,7 +540,13 @@ IcsEditor::Outcome IcsEditor::saveFutureEvents(const QByteArray &text, const Ics
             icsShiftTimes(ov, ICAL_RECURRENCEID_PROPERTY, shift, occurrence, doc.vcal, true, true);
         }
         icsShiftTimes(master, ICAL_EXDATE_PROPERTY, shift, occurrence, doc.vcal, true, true);
-        icsApply(doc.vcal, master, event);
+        icsShiftTimes(master, ICAL_RDATE_PROPERTY, shift, occurrence, doc.vcal, true, true);
+        EventRecord whole = event;
+        if (masterStart.instant() != occurrence) {
+            whole.start = shift(masterStart.instant());
+            whole.end = whole.start.addSecs(event.start.secsTo(event.end));
+        }
+        icsApply(doc.vcal, master, whole);
         out.ok = true;
         out.text = doc.serialize();
         return out;
@@ -452,16 +564,8 @@ IcsEditor::Outcome IcsEditor::saveFutureEvents(const QByteArray &text, const Ics
     icsSetText(newMaster, ICAL_UID_PROPERTY, newUid);
     icsShiftTimes(newMaster, ICAL_EXDATE_PROPERTY, shift, occurrence, doc.vcal, false, true);
     icsShiftTimes(newMaster, ICAL_RDATE_PROPERTY, shift, occurrence, doc.vcal, false, true);
-    qsizetype ruleAt = 0;
-    for (icalproperty *p = icalcomponent_get_first_property(newMaster, ICAL_RRULE_PROPERTY); p;
-         p = icalcomponent_get_next_property(newMaster, ICAL_RRULE_PROPERTY), ++ruleAt) {
-        icalrecurrencetype r = icalproperty_get_rrule(p);
-        if (r.count > 0) {
-            const qint64 used = before.value(ruleAt).value_or(0);
-            r.count = int(std::max<qint64>(1, r.count - used));
-            icalproperty_set_rrule(p, r);
-        }
-    }
+    // What each rule's COUNT has used up before the edited instance: the new series counts the rest.
+    icsRulesFrom(newMaster, series, masterStart, occurrence, IcsEventTimes::seriesStart(event, masterStart));
     icalcomponent_add_component(newCal, newMaster);
     icsApply(newCal, newMaster, event);
     for (icalcomponent *ov : doc.events()) {
@@ -477,9 +581,7 @@ IcsEditor::Outcome IcsEditor::saveFutureEvents(const QByteArray &text, const Ics
             icalcomponent_free(ov);
         }
     }
-    icsShiftTimes(master, ICAL_EXDATE_PROPERTY, {}, occurrence, doc.vcal, true, false);
-    icsShiftTimes(master, ICAL_RDATE_PROPERTY, {}, occurrence, doc.vcal, true, false);
-    icsEndSeriesBefore(master, masterStart, occurrence);
+    icsEndBefore(doc.vcal, master, masterStart, occurrence);
     char *s = icalcomponent_as_ical_string_r(newCal);
     out.newSeriesText = QByteArray(s);
     icalmemory_free_buffer(s);
@@ -529,7 +631,7 @@ IcsEditor::Outcome IcsEditor::removeFutureEvents(const QByteArray &text, const E
         return removeThisEvent(text, event);
     }
     const IcsTime masterStart = doc.timeOf(master, ICAL_DTSTART_PROPERTY);
-    if (masterStart.instant() >= event.occurrenceDate) {
+    if (!icsEndBefore(doc.vcal, master, masterStart, event.occurrenceDate)) {
         out.removeFile = true;
         return out;
     }
@@ -540,7 +642,6 @@ IcsEditor::Outcome IcsEditor::removeFutureEvents(const QByteArray &text, const E
             icalcomponent_free(ov);
         }
     }
-    icsEndSeriesBefore(master, masterStart, event.occurrenceDate);
     out.text = doc.serialize();
     return out;
 }

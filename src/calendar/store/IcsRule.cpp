@@ -42,10 +42,52 @@ template <typename Mask> Mask maskOf(const QList<int> &values, int low, int high
 
 } // namespace
 
+namespace {
+
+bool otherScale(const icalrecurrencetype &r)
+{
+    return r.rscale && *r.rscale && qstricmp(r.rscale, "GREGORIAN") != 0;
+}
+
+// A BY part as libical keeps it, emptied.
+template <size_t N> void clearPart(short (&part)[N])
+{
+    part[0] = ICAL_RECURRENCE_ARRAY_MAX;
+}
+
+// The daily rule over `r`'s scale that picks the days its month, month day, year day and week number
+// parts name there.
+QByteArray scaleDaysOf(const icalrecurrencetype &r)
+{
+    icalrecurrencetype days = r;
+    days.freq = ICAL_DAILY_RECURRENCE;
+    days.interval = 1;
+    days.count = 0;
+    days.until = icaltime_null_time();
+    days.skip = ICAL_SKIP_OMIT;
+    clearPart(days.by_second);
+    clearPart(days.by_minute);
+    clearPart(days.by_hour);
+    clearPart(days.by_day);
+    clearPart(days.by_set_pos);
+    char *text = icalrecurrencetype_as_string_r(&days);
+    QByteArray out(text ? text : "");
+    icalmemory_free_buffer(text);
+    return out;
+}
+
+} // namespace
+
+bool IcsRule::walkedByLibical(const icalrecurrencetype &r)
+{
+    return (r.freq == ICAL_MONTHLY_RECURRENCE || r.freq == ICAL_YEARLY_RECURRENCE) &&
+           (otherScale(r) || r.skip == ICAL_SKIP_BACKWARD || r.skip == ICAL_SKIP_FORWARD);
+}
+
 std::optional<IcsRule> IcsRule::read(const icalrecurrencetype &r, qint64 startDay, int startSec, bool allDay,
                                      std::optional<qint64> untilWall)
 {
-    if (r.rscale && *r.rscale && qstricmp(r.rscale, "GREGORIAN") != 0) return std::nullopt;
+    if (walkedByLibical(r)) return std::nullopt;
     IcsRule rule;
     switch (r.freq) {
     case ICAL_SECONDLY_RECURRENCE:
@@ -99,6 +141,18 @@ std::optional<IcsRule> IcsRule::read(const icalrecurrencetype &r, qint64 startDa
     rule.monthDays = signedValues(partValues(r.by_month_day), 31);
     rule.yearDays = signedValues(partValues(r.by_year_day), 366);
     rule.weekNos = signedValues(partValues(r.by_week_no), 53);
+    // Another scale's months and days are its own: which Gregorian days they are only it can tell. A rule
+    // that names none steps as on the Gregorian scale (its days, weeks, hours are everyone's).
+    const bool scaleParts =
+        otherScale(r) && (!partValues(r.by_month).isEmpty() || !rule.monthDays.isEmpty() ||
+                          !rule.yearDays.isEmpty() || !rule.weekNos.isEmpty());
+    if (scaleParts) {
+        rule.scaleDays = scaleDaysOf(r);
+        rule.months = 0;
+        rule.monthDays.clear();
+        rule.yearDays.clear();
+        rule.weekNos.clear();
+    }
     rule.setPos = signedValues(partValues(r.by_set_pos), 366);
     for (const int d : partValues(r.by_day)) {
         const int day = icalrecurrencetype_day_day_of_week(short(d));
@@ -110,10 +164,10 @@ std::optional<IcsRule> IcsRule::read(const icalrecurrencetype &r, qint64 startDa
         if (!rule.weekDays.contains(w)) rule.weekDays.append(w);
     }
 
-    rule.plain = bySecond.isEmpty() && byMinute.isEmpty() && byHour.isEmpty() && rule.months == 0 &&
-                 rule.monthDays.isEmpty() && rule.yearDays.isEmpty() && rule.weekNos.isEmpty() &&
-                 rule.setPos.isEmpty() && rule.weekDays.isEmpty() && partValues(r.by_month).isEmpty() &&
-                 partValues(r.by_day).isEmpty();
+    rule.plain = !scaleParts && bySecond.isEmpty() && byMinute.isEmpty() && byHour.isEmpty() &&
+                 rule.months == 0 && rule.monthDays.isEmpty() && rule.yearDays.isEmpty() &&
+                 rule.weekNos.isEmpty() && rule.setPos.isEmpty() && rule.weekDays.isEmpty() &&
+                 partValues(r.by_month).isEmpty() && partValues(r.by_day).isEmpty();
     // What the rule leaves open is the series' start's: its second, minute and hour where the rule
     // steps more coarsely, and its day of the week, month or year where no BY part picks days.
     const int startHour = rule.startSec / 3600;

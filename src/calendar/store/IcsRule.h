@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QtGlobal>
 
@@ -42,6 +43,10 @@ struct IcsRule
     QList<int> setPos;    // 1…366, -1…-366
     QList<WeekDay> weekDays;
     int weekStart = 1; // 1 Monday … 7 Sunday
+    // For a rule on another calendar scale whose FREQ is under a month: a daily rule over that scale
+    // that picks the days its BYMONTH, BYMONTHDAY, BYYEARDAY and BYWEEKNO name there (`IcsScaleDays`),
+    // parts this rule then leaves out of its own. Empty for a rule on the Gregorian scale.
+    QByteArray scaleDays;
     // Set once `IcsRuleWalk::settle` ran out of steps before COUNT: the rule ends where it stopped.
     bool cut = false;
     // The rule names no BY part: each start follows the last by one step.
@@ -52,10 +57,15 @@ struct IcsRule
 
     // The rule as libical read it, for a series that starts on `startDay` at `startSec` (a date: the
     // day alone). `untilWall` is UNTIL already on the start's wall clock. None for a rule that cannot
-    // be walked: no frequency, or a calendar scale other than the Gregorian one.
+    // be walked: no frequency, or a monthly or yearly rule whose months only libical can tell (on
+    // another calendar scale, or that SKIPs a day a month lacks), which `walkedByLibical` names.
     [[nodiscard]] static std::optional<IcsRule> read(const icalrecurrencetype &rule, qint64 startDay,
                                                      int startSec, bool allDay,
                                                      std::optional<qint64> untilWall);
+
+    // Whether libical's iterator walks the rule rather than `IcsRuleWalk`: a monthly or yearly rule on
+    // another calendar scale, or one that moves a day its month lacks (SKIP=BACKWARD or FORWARD).
+    [[nodiscard]] static bool walkedByLibical(const icalrecurrencetype &rule);
 
     // Whether the rule's periods are days or longer (a finer rule is walked within each day).
     [[nodiscard]] bool byDays() const { return freq >= Freq::daily; }

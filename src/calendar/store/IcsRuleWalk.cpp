@@ -1,5 +1,6 @@
 #include "calendar/store/IcsRuleWalk.h"
 
+#include "calendar/store/IcsScaleDays.h"
 #include "calendar/store/IcsSteps.h"
 
 #include <QDate>
@@ -43,6 +44,17 @@ IcsRuleWalk::IcsRuleWalk(const IcsRule &rule, qint64 fromDay, qint64 toDay) : m_
     else
         m_nextDay = m_fromDay;
     if (m_fromDay > m_untilDay) m_done = true;
+    // A period's every day, for BYSETPOS to pick from its whole set.
+    if (!rule.scaleDays.isEmpty())
+        m_scale = std::make_unique<IcsScaleDays>(
+            rule.scaleDays, rule.startDay, rule.byDays() ? periodFirstDay(m_period) : m_fromDay, m_untilDay);
+}
+
+IcsRuleWalk::~IcsRuleWalk() = default;
+
+bool IcsRuleWalk::passes(qint64 day, IcsSteps &steps)
+{
+    return m_days.passes(day) && (!m_scale || m_scale->holds(day, steps));
 }
 
 int IcsRuleWalk::loOf(qint64 day) const
@@ -110,7 +122,7 @@ qint64 IcsRuleWalk::periodFirstDay(qint64 k) const
     }
 }
 
-void IcsRuleWalk::periodDays(qint64 k, std::vector<qint64> &days, IcsSteps &steps) const
+void IcsRuleWalk::periodDays(qint64 k, std::vector<qint64> &days, IcsSteps &steps)
 {
     days.clear();
     const qint64 first = periodFirstDay(k);
@@ -131,7 +143,7 @@ void IcsRuleWalk::periodDays(qint64 k, std::vector<qint64> &days, IcsSteps &step
             const qint64 from = at.toJulianDay();
             if (!steps.take(at.daysInMonth())) return;
             for (qint64 d = from; d < from + at.daysInMonth(); ++d)
-                if (m_days.passes(d)) days.push_back(d);
+                if (passes(d, steps)) days.push_back(d);
         }
         return;
     }
@@ -144,7 +156,7 @@ void IcsRuleWalk::periodDays(qint64 k, std::vector<qint64> &days, IcsSteps &step
         return;
     if (!steps.take(length)) return;
     for (qint64 d = first; d < first + length; ++d)
-        if (m_days.passes(d)) days.push_back(d);
+        if (passes(d, steps)) days.push_back(d);
 }
 
 void IcsRuleWalk::advance(IcsSteps &steps)
@@ -169,7 +181,7 @@ void IcsRuleWalk::advance(IcsSteps &steps)
                 m_nextDay = std::max(m_nextDay, day - date.day() + date.daysInMonth() + 1);
                 continue;
             }
-            if (!m_days.passes(day)) continue;
+            if (!passes(day, steps)) continue;
             Day out;
             const qint64 work = m_days.evaluate(day, loOf(day), hiOf(day), out);
             if (out.count > 0) m_ready.push_back(std::move(out));
@@ -267,6 +279,11 @@ bool IcsRuleWalk::startsAt(qint64 day, int sec) const
     } else if (!m_days.passes(day)) {
         return false;
     }
+    if (!r.scaleDays.isEmpty()) {
+        IcsScaleDays scale(r.scaleDays, r.startDay, day, day);
+        IcsSteps steps(std::numeric_limits<qint64>::max());
+        if (!scale.holds(day, steps)) return false;
+    }
     return m_days.hasStart(day, sec);
 }
 
@@ -288,7 +305,8 @@ void IcsRuleWalk::settle(IcsRule &rule, IcsSteps &steps)
     // So does a daily rule that picks no days: each of its days holds the same times, the first day
     // those from the series' start on.
     if (rule.freq == Freq::daily && !rule.months && rule.monthDays.isEmpty() && rule.yearDays.isEmpty() &&
-        rule.weekNos.isEmpty() && rule.weekDays.isEmpty() && rule.setPos.isEmpty()) {
+        rule.weekNos.isEmpty() && rule.weekDays.isEmpty() && rule.setPos.isEmpty() &&
+        rule.scaleDays.isEmpty()) {
         IcsRuleWalk walk(rule, rule.startDay);
         Day first;
         walk.m_days.evaluate(rule.startDay, rule.startSec, 86399, first);

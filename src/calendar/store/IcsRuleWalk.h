@@ -6,11 +6,13 @@
 #include <QDate>
 #include <QTime>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace tessel::calendar {
 
+class IcsScaleDays;
 class IcsSteps;
 
 // The starts one RRULE schedules, a day at a time, on the series' own wall clock. Each day's starts
@@ -32,6 +34,9 @@ public:
 
     // Walks the days from `fromDay` to `toDay` (none before the rule's start).
     IcsRuleWalk(const IcsRule &rule, qint64 fromDay, qint64 toDay = lastDay);
+    ~IcsRuleWalk();
+    IcsRuleWalk(const IcsRuleWalk &) = delete;
+    IcsRuleWalk &operator=(const IcsRuleWalk &) = delete;
 
     // The next day with a start; none once the rule ends or `steps` is spent.
     [[nodiscard]] std::optional<Day> next(IcsSteps &steps);
@@ -54,7 +59,9 @@ public:
 private:
     [[nodiscard]] bool inPeriodProgression(qint64 day) const;
     // The days of period `k` that pass, in order (a rule whose FREQ is a day or longer).
-    void periodDays(qint64 k, std::vector<qint64> &days, IcsSteps &steps) const;
+    void periodDays(qint64 k, std::vector<qint64> &days, IcsSteps &steps);
+    // Whether a day passes the rule's day parts, those of its calendar scale too; days asked in order.
+    [[nodiscard]] bool passes(qint64 day, IcsSteps &steps);
     [[nodiscard]] qint64 periodFirstDay(qint64 k) const;
     [[nodiscard]] qint64 periodOf(qint64 day) const;
     // Fills `m_ready` with the next period's days (or the next day of a finer rule).
@@ -64,6 +71,8 @@ private:
 
     const IcsRule &m_rule;
     IcsRuleDay m_days;
+    // The days another calendar scale picks, for a rule that names its months or days.
+    std::unique_ptr<IcsScaleDays> m_scale;
     qint64 m_fromDay = 0;
     qint64 m_untilDay = lastDay;
     int m_untilSec = 86399;

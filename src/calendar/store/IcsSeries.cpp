@@ -307,20 +307,38 @@ QList<IcsSeries::Start> IcsSeries::shownStarts(const QDateTime &from, const QDat
     if (!m_master || !m_master->start.isValid()) return kept;
     const Component &m = *m_master;
     const qint64 startDay = m.start.date.toJulianDay();
+    const bool allDay = m.start.kind == IcsTime::Kind::date;
+    // Each RDATE on the start's wall clock. An RDATE on the start's own clock keeps it; one in another
+    // zone (its own TZID) or in UTC is the instant it names. The set holds every one of them, those
+    // before the start too: the series begins at its earliest.
+    std::vector<IcsTime> listed;
+    listed.reserve(size_t(m.rdates.size()));
+    qint64 seriesFirstDay = startDay;
+    for (const IcsTime &rd : m.rdates) {
+        const bool sameClock = rd.kind == m.start.kind && rd.kind != IcsTime::Kind::utc &&
+                               (rd.kind != IcsTime::Kind::zoned || rd.tzid == m.start.tzid);
+        IcsTime at =
+            sameClock ? m.start.withWallClock(rd.date, rd.time) : IcsCodec::sameKindAs(m.start, rd.instant());
+        if (!at.date.isValid()) continue;
+        seriesFirstDay = std::min(seriesFirstDay, at.date.toJulianDay());
+        listed.push_back(std::move(at));
+    }
     const qint64 fromMs = from.isValid() ? from.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
     const qint64 limitMs = limit.toMSecsSinceEpoch();
     // Whole days of the start's wall clock, a day more either side for any change of offset between
     // a wall clock and its instant.
-    const qint64 firstDay = from.isValid() ? std::max(startDay, wallDayOf(m.start, from) - 1) : startDay;
+    const qint64 firstDay =
+        from.isValid() ? std::max(seriesFirstDay, wallDayOf(m.start, from) - 1) : seriesFirstDay;
     const qint64 lastDay = std::min(IcsRuleWalk::lastDay, wallDayOf(m.start, limit) + 1);
     if (lastDay < firstDay) return kept;
-    const bool allDay = m.start.kind == IcsTime::Kind::date;
 
     std::map<qint64, DayGather> days;
     const auto addListed = [&](qint64 day, int sec) {
         if (day >= firstDay && day <= lastDay) days[day].listed.push_back(sec);
     };
     addListed(startDay, allDay ? 0 : m.start.time.msecsSinceStartOfDay() / 1000);
+    for (const IcsTime &at : listed)
+        addListed(at.date.toJulianDay(), allDay ? 0 : at.time.msecsSinceStartOfDay() / 1000);
     std::vector<std::unique_ptr<IcsRuleWalk>> walks;
     for (qsizetype i = 0; i < m.rules.size(); ++i) {
         const std::optional<IcsRule> &rule = m.rules[i];
@@ -341,16 +359,6 @@ QList<IcsSeries::Start> IcsSeries::shownStarts(const QDateTime &from, const QDat
                 g.denseWalks.push_back(&walk);
             }
         }
-    }
-    for (const IcsTime &rd : m.rdates) {
-        // An RDATE on the start's own wall clock keeps it; one in another zone (its own TZID) or in
-        // UTC is the instant it names.
-        const bool sameClock = rd.kind == m.start.kind && rd.kind != IcsTime::Kind::utc &&
-                               (rd.kind != IcsTime::Kind::zoned || rd.tzid == m.start.tzid);
-        const IcsTime at =
-            sameClock ? m.start.withWallClock(rd.date, rd.time) : IcsCodec::sameKindAs(m.start, rd.instant());
-        if (at.date.isValid())
-            addListed(at.date.toJulianDay(), allDay ? 0 : at.time.msecsSinceStartOfDay() / 1000);
     }
 
     const auto excluded = [&](const IcsTime &t, qint64 ms) {
@@ -422,22 +430,47 @@ QList<IcsSeries::Start> IcsSeries::shownStarts(const QDateTime &from, const QDat
     return kept;
 }
 
-QList<std::optional<qint64>> IcsSeries::ruleStartsBefore(const QDateTime &instant) const
+IcsSeries::RuleSplit IcsSeries::ruleSplit(const QString &ruleText, const QDateTime &instant) const
 {
-    QList<std::optional<qint64>> out;
-    if (!m_master) return out;
+    RuleSplit out;
+    if (!m_master || !m_master->start.isValid()) return out;
     const Component &m = *m_master;
+    const bool allDay = m.start.kind == IcsTime::Kind::date;
     const IcsTime at = IcsCodec::sameKindAs(m.start, instant);
     const qint64 day = at.date.toJulianDay();
-    const int sec = m.start.kind == IcsTime::Kind::date ? 0 : at.time.msecsSinceStartOfDay() / 1000;
-    for (const std::optional<IcsRule> &rule : m.rules) {
-        if (!rule) {
-            out.append(std::nullopt);
-            continue;
-        }
-        IcsSteps steps(settleSteps);
-        out.append(IcsRuleWalk::countBefore(*rule, day, sec, steps));
+    const int sec = allDay ? 0 : at.time.msecsSinceStartOfDay() / 1000;
+    const qint64 startDay = m.start.date.toJulianDay();
+    const int startSec = allDay ? 0 : m.start.time.msecsSinceStartOfDay() / 1000;
+    const auto wallClock = [&](qint64 wall) {
+        return m.start.withWallClock(
+            QDate::fromJulianDay(IcsRuleDay::floorDiv(wall, IcsRuleDay::daySecs)),
+            QTime::fromMSecsSinceStartOfDay(int(IcsRuleDay::floorMod(wall, IcsRuleDay::daySecs)) * 1000));
+    };
+    const icalrecurrencetype r = icalrecurrencetype_from_string(ruleText.toUtf8().constData());
+    if (r.freq == ICAL_NO_RECURRENCE) return out;
+    IcsSteps steps(settleSteps);
+    if (IcsRule::walkedByLibical(r)) {
+        qint64 seen = 0;
+        std::optional<qint64> last;
+        scaleStarts(ruleText, m.start, startDay, day, steps, [&](qint64 d, int s) {
+            if (d == day && s >= sec) return;
+            ++seen;
+            last = d * IcsRuleDay::daySecs + s;
+        });
+        if (!steps.spent())
+            out.used = seen;
+        else if (last)
+            out.lastShown = wallClock(*last);
+        return out;
     }
+    std::optional<IcsRule> rule = IcsRule::read(r, startDay, startSec, allDay, untilOnStartClock(r, m.start));
+    if (!rule) return out;
+    IcsRuleWalk::settle(*rule, steps);
+    if (!rule->cut) {
+        IcsSteps counting(settleSteps);
+        out.used = IcsRuleWalk::countBefore(*rule, day, sec, counting);
+    }
+    if (!out.used && rule->untilWall) out.lastShown = wallClock(*rule->untilWall);
     return out;
 }
 

@@ -166,10 +166,16 @@ public:
     // `limit`, in order: RRULE, RDATE and the series' start, EXDATE removed, busy days thinned.
     [[nodiscard]] QList<Start> shownStarts(const QDateTime &from, const QDateTime &limit,
                                            IcsSteps &steps) const;
-    // For each RRULE of the master (in `Component::rrules` order), how many starts it schedules
-    // before `instant`, excluded ones too (what its COUNT counts); none for a rule that could not be
-    // counted.
-    [[nodiscard]] QList<std::optional<qint64>> ruleStartsBefore(const QDateTime &instant) const;
+    // Where an RRULE of the master stands at `instant`, for a series split there: how many starts it
+    // schedules before it, excluded ones too (what its COUNT counts), or, where its starts could not
+    // all be counted (it ran out of steps), the wall clock of the last start it shows, on the start's
+    // clock. Neither for a rule that shows no start at all.
+    struct RuleSplit
+    {
+        std::optional<qint64> used;
+        std::optional<IcsTime> lastShown;
+    };
+    [[nodiscard]] RuleSplit ruleSplit(const QString &ruleText, const QDateTime &instant) const;
     // How far before a window an instance may start and still overlap it.
     [[nodiscard]] qint64 reachSecs() const;
 
