@@ -78,6 +78,26 @@ QByteArray scaleDaysOf(const icalrecurrencetype &r)
 
 } // namespace
 
+bool IcsRule::libicalTakes(const icalrecurrencetype &r, qint64 startDay, int startSec, bool allDay)
+{
+    const QDate date = QDate::fromJulianDay(startDay);
+    if (!date.isValid()) return false;
+    icaltimetype start = icaltime_null_time();
+    start.year = date.year();
+    start.month = date.month();
+    start.day = date.day();
+    start.is_date = allDay ? 1 : 0;
+    if (!allDay) {
+        start.hour = startSec / 3600;
+        start.minute = startSec / 60 % 60;
+        start.second = startSec % 60;
+    }
+    icalrecur_iterator *it = icalrecur_iterator_new(r, start);
+    if (!it) return false;
+    icalrecur_iterator_free(it);
+    return true;
+}
+
 bool IcsRule::walkedByLibical(const icalrecurrencetype &r)
 {
     return (r.freq == ICAL_MONTHLY_RECURRENCE || r.freq == ICAL_YEARLY_RECURRENCE) &&
@@ -87,7 +107,7 @@ bool IcsRule::walkedByLibical(const icalrecurrencetype &r)
 std::optional<IcsRule> IcsRule::read(const icalrecurrencetype &r, qint64 startDay, int startSec, bool allDay,
                                      std::optional<qint64> untilWall)
 {
-    if (walkedByLibical(r)) return std::nullopt;
+    if (walkedByLibical(r) || !libicalTakes(r, startDay, startSec, allDay)) return std::nullopt;
     IcsRule rule;
     switch (r.freq) {
     case ICAL_SECONDLY_RECURRENCE:
@@ -185,8 +205,8 @@ std::optional<IcsRule> IcsRule::read(const icalrecurrencetype &r, qint64 startDa
     }
     const bool picksDays = !rule.weekNos.isEmpty() || !rule.yearDays.isEmpty() || !rule.monthDays.isEmpty() ||
                            !rule.weekDays.isEmpty();
+    const QDate start = QDate::fromJulianDay(startDay);
     if (!picksDays) {
-        const QDate start = QDate::fromJulianDay(startDay);
         if (rule.freq == Freq::yearly) {
             if (rule.months == 0) rule.months = quint32(1) << start.month();
             rule.monthDays = {start.day()};
@@ -195,6 +215,10 @@ std::optional<IcsRule> IcsRule::read(const icalrecurrencetype &r, qint64 startDa
         } else if (rule.freq == Freq::weekly) {
             rule.weekDays = {WeekDay{start.dayOfWeek(), 0}};
         }
+    } else if (rule.freq == Freq::yearly && !rule.weekNos.isEmpty() && rule.weekDays.isEmpty() &&
+               rule.monthDays.isEmpty() && rule.yearDays.isEmpty()) {
+        // Weeks of the year that name no day take the start's weekday.
+        rule.weekDays = {WeekDay{start.dayOfWeek(), 0}};
     }
     return rule;
 }

@@ -63,6 +63,11 @@ struct IcsRule
                                                      int startSec, bool allDay,
                                                      std::optional<qint64> untilWall);
 
+    // Whether libical takes the rule for a series that starts so: one it refuses (a BY part its FREQ
+    // cannot have, a value out of range, no INTERVAL) schedules nothing but the series' start, as
+    // libical's readers of the file show it.
+    [[nodiscard]] static bool libicalTakes(const icalrecurrencetype &rule, qint64 startDay, int startSec,
+                                           bool allDay);
     // Whether libical's iterator walks the rule rather than `IcsRuleWalk`: a monthly or yearly rule on
     // another calendar scale, or one that moves a day its month lacks (SKIP=BACKWARD or FORWARD).
     [[nodiscard]] static bool walkedByLibical(const icalrecurrencetype &rule);

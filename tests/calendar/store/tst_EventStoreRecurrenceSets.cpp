@@ -144,6 +144,23 @@ void tst_EventStoreRecurrenceSets::recurrenceSet_data()
         << QByteArray("DTSTART;VALUE=DATE:20240229\r\nRRULE:FREQ=YEARLY\r\n") << setsUtc(2024, 1, 1)
         << setsUtc(2029, 1, 1) << 2 << setsDay(2024, 2, 29) << setsDay(2028, 2, 29);
 
+    // Weeks of the year that name no day take the start's weekday (ISO weeks: 31 December 2013 is in
+    // the first week of 2014; 2015 has a 53rd).
+    QTest::addRow("weeks of the year on the start's weekday")
+        << QByteArray("DTSTART:20130108T100000Z\r\nRRULE:FREQ=YEARLY;BYWEEKNO=1,2;UNTIL=20170101T000000Z\r\n")
+        << setsUtc(2013, 1, 1) << setsUtc(2018, 1, 1) << 7 << setsUtc(2013, 1, 8, 10)
+        << setsUtc(2016, 1, 12, 10);
+    // A rule libical refuses schedules the start alone.
+    const auto refused = [&](const char *name, const QByteArray &rule) {
+        QTest::addRow("%s", name) << "DTSTART:20260105T100000Z\r\nRRULE:" + rule + "\r\n"
+                                  << y2026 << y2027 << 1 << setsUtc(2026, 1, 5, 10)
+                                  << setsUtc(2026, 1, 5, 10);
+    };
+    refused("a daily rule with days of the year", "FREQ=DAILY;BYYEARDAY=100");
+    refused("a weekly rule with days of the month", "FREQ=WEEKLY;BYMONTHDAY=3");
+    refused("a thirteenth month", "FREQ=MONTHLY;BYMONTH=13");
+    refused("no interval", "FREQ=DAILY;INTERVAL=0");
+
     // Another calendar scale: days and weeks are everyone's; its months and days are its own.
     QTest::addRow("Hebrew weekly, ten times")
         << QByteArray("DTSTART:20260105T100000Z\r\nRRULE:RSCALE=HEBREW;FREQ=WEEKLY;COUNT=10\r\n") << y2026
