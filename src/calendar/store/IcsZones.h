@@ -23,7 +23,7 @@ class IcsZones
 {
 public:
     // The work of one file's zones: far past the few hundred transitions of each of a file's real
-    // zones (a yearly rule takes a few steps a year).
+    // zones (a yearly rule takes a few tens of steps a year).
     static constexpr qint64 fileSteps = 8'000'000;
 
     // `readLimit`: the steps a read gives the whole file (0: none), which the zones' work counts
