@@ -12,7 +12,8 @@ class ChromeButton;
 class ChromeText;
 
 // The calendar window's line at its foot while calendar files are not shown whole (a file that cannot
-// be read, or one holding a repeating event past the starts the calendar works out): a warning
+// be read or is damaged, or one holding a repeating event or a time zone past what the calendar works
+// out): a warning
 // symbol, "2 calendar files are not shown whole" and a "Show Files" button (a click, Return or Space)
 // that asks for the list through `onShow`. It shows itself while the store's list holds a file and
 // hides when the list empties; the window gives up its height to it, so that it lies over none of the

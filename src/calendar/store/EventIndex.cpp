@@ -37,6 +37,13 @@ QThreadPool &indexPool()
     return *pool;
 }
 
+// The late expansions' key of `path`'s instances in the window [from, to).
+QString indexLateKey(const QString &path, const QDateTime &from, const QDateTime &to)
+{
+    return path + QLatin1Char('|') + QString::number(from.toMSecsSinceEpoch()) + QLatin1Char('|') +
+           QString::number(to.toMSecsSinceEpoch());
+}
+
 // Runs `work(i)` for i in [0, count) on the pool (or here with one thread); returns when all ran.
 void indexForEach(int threads, qsizetype count, const std::function<void(qsizetype)> &work)
 {
@@ -71,24 +78,26 @@ void EventIndex::takeLateExpansionsLocked()
     const QHash<QString, LateFileReads::Result> done = m_lateExpansions.take();
     QSet<QString> paths;
     for (auto it = done.cbegin(); it != done.cend(); ++it) {
-        const QStringList key = it.key().split(QLatin1Char('|'));
+        // The path may hold the separator; the window's two numbers do not.
+        const qsizetype toAt = it.key().lastIndexOf(QLatin1Char('|'));
+        const qsizetype fromAt = toAt > 0 ? it.key().lastIndexOf(QLatin1Char('|'), toAt - 1) : -1;
+        if (fromAt < 0) continue;
+        const QString path = it.key().left(fromAt);
         const auto made = std::static_pointer_cast<const FileExpansion>(it.value());
-        const auto entry = m_index.constFind(key.value(0));
+        const auto entry = m_index.constFind(path);
         // Kept only for the window it was made for, over the file as it still stands.
-        if (key.size() != 3 || entry == m_index.cend() || (*entry)->parsed != made->source ||
-            !made->keepable())
-            continue;
+        if (entry == m_index.cend() || (*entry)->parsed != made->source || !made->keepable()) continue;
         for (Window &w : m_windows.all()) {
-            if (QString::number(w.from.toMSecsSinceEpoch()) != key[1] ||
-                QString::number(w.to.toMSecsSinceEpoch()) != key[2])
-                continue;
-            w.byPath.insert(key[0], made);
-            paths.insert(key[0]);
+            if (indexLateKey(path, w.from, w.to) != it.key()) continue;
+            w.byPath.insert(path, made);
+            if (!paths.contains(path)) m_leftOut.note(path, (*entry)->stamp.mtimeNs, *made);
+            paths.insert(path);
         }
     }
     if (paths.isEmpty()) return;
     ++m_generation;
     noteChangesLocked(&paths);
+    refreshLeftOutLocked();
 }
 
 void EventIndex::takeLateLocked()
@@ -413,6 +422,8 @@ std::shared_ptr<const EventIndex::Indexed> EventIndex::parseOne(const ParseJob &
         entry->why = QStringLiteral("a line longer than %1 MB").arg(IcsReader::maxLineBytes >> 20);
         return entry;
     }
+    if (parsed->damage != IcsReader::Damage::none)
+        entry->damaged = LeftOutFiles::damaged(parsed->damage, !parsed->series.isEmpty());
     if (parsed->ignoredLines > 0)
         SystemLog::write(QStringLiteral("EventStore: %1 RRULE/RDATE lines past the first %2/%3 of a VEVENT "
                                         "ignored in %4")
@@ -438,14 +449,15 @@ void EventIndex::storeParsedLocked(std::vector<ParseJob> &jobs, quint64 generati
         ++m_parseCount;
         // A change noticed while this file was read: what was read may be older than the change.
         if (generation != m_generation) continue;
-        if (job.result->unreadable) {
-            if (!m_unreadableLogged.contains(job.path)) {
-                m_unreadableLogged.insert(job.path);
-                SystemLog::write(QStringLiteral("EventStore: cannot read the calendar file %1: %2")
-                                     .arg(job.path, job.result->why));
-            }
-        } else {
-            m_unreadableLogged.remove(job.path);
+        const QString &problem = job.result->unreadable ? job.result->why : job.result->damaged;
+        if (problem.isEmpty()) {
+            m_problemLogged.remove(job.path);
+        } else if (m_problemLogged.value(job.path) != problem) {
+            m_problemLogged.insert(job.path, problem);
+            SystemLog::write(job.result->unreadable
+                                 ? QStringLiteral("EventStore: cannot read the calendar file %1: %2")
+                                       .arg(job.path, problem)
+                                 : QStringLiteral("EventStore: %1: %2").arg(job.path, problem));
         }
         if (const auto old = m_index.value(job.path); old && old->unreadable) --m_unreadable;
         if (job.result->unreadable) ++m_unreadable;
@@ -566,6 +578,8 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
     std::vector<size_t> nowSlot;
     for (size_t j = 0; j < jobs.size(); ++j) {
         ParseJob &job = jobs[j];
+        // A file read beside the reads is read by none of them until that read is taken.
+        if (m_late.pending(job.path)) continue;
         if (Stamp stamp; !job.stamp)
             job.stamp = CalendarFolderDisk::stamp(job.path, &stamp) ? stamp : Stamp{};
         if (job.stamp->size > lateFileBytes && job.stamp->size <= maxFileBytes) {
@@ -580,14 +594,17 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
     }
     runParses(now, lateParseSteps);
     // So are files whose events take more steps to read than a read gives one.
+    int deferred = 0;
     for (ParseJob &job : now) {
         if (!job.result || !job.result->deferred) continue;
         m_late.start(job.path, [job](const std::atomic<bool> *cancel) {
             return LateFileReads::Result(parseOne(job, 0, cancel));
         });
         job.result = nullptr;
+        ++deferred;
     }
     lock.relock();
+    m_parseCount += deferred;
     storeParsedLocked(now, generation);
     for (size_t j = 0; j < now.size(); ++j)
         picked[nowSlot[j]].entry = now[j].result;
@@ -612,6 +629,8 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
                 s.expansion = *kept;
                 continue;
             }
+            // Worked out beside the reads for this window: by none of them until that is taken.
+            if (m_lateExpansions.pending(indexLateKey(path, w.from, w.to))) continue;
             toExpand.push_back(i);
             std::shared_ptr<const Expansion> seed = w.seed.value(path);
             // A seed that left instances out in its own window would leave them out in this one.
@@ -640,13 +659,12 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
     for (const size_t i : toExpand) {
         Slot &s = picked[i];
         if (!s.expansion->deferred) continue;
-        const QString key = paths[s.folder][s.file] + QLatin1Char('|') +
-                            QString::number(spanFrom.toMSecsSinceEpoch()) + QLatin1Char('|') +
-                            QString::number(spanTo.toMSecsSinceEpoch());
-        m_lateExpansions.start(key, [parsed = s.entry->parsed, calendar = calendars[s.folder], fromUtc,
-                                     toUtc](const std::atomic<bool> *) {
-            return LateFileReads::Result(FileExpansion::of(parsed, calendar, fromUtc, toUtc));
-        });
+        m_lateExpansions.start(indexLateKey(paths[s.folder][s.file], spanFrom, spanTo),
+                               [parsed = s.entry->parsed, calendar = calendars[s.folder], fromUtc,
+                                toUtc](const std::atomic<bool> *) {
+                                   return LateFileReads::Result(
+                                       FileExpansion::of(parsed, calendar, fromUtc, toUtc));
+                               });
     }
     seeds.clear();
     lock.relock();
@@ -658,7 +676,8 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
         for (const size_t i : toExpand) {
             const Slot &s = picked[i];
             const QString &path = paths[s.folder][s.file];
-            m_leftOut.note(path, s.entry->stamp.mtimeNs, *s.expansion);
+            // One left to be made beside the read names what it leaves out once made.
+            if (!s.expansion->deferred) m_leftOut.note(path, s.entry->stamp.mtimeNs, *s.expansion);
             // Short of memory, or stopped by the application's end: made again when next asked for.
             if (s.expansion->keepable())
                 w.byPath.insert(path, s.expansion);
@@ -734,10 +753,15 @@ QList<EventIndex::LeftOut> EventIndex::leftOut() const
 
 void EventIndex::refreshLeftOutLocked()
 {
-    QHash<QString, QString> unreadable;
-    for (auto it = m_index.cbegin(); it != m_index.cend(); ++it)
-        if (it.value()->unreadable) unreadable.insert(it.key(), it.value()->why);
-    m_leftOut.publish(unreadable, [this](const QString &path) { return m_index.contains(path); });
+    QList<LeftOut> read;
+    for (auto it = m_index.cbegin(); it != m_index.cend(); ++it) {
+        const Indexed &entry = **it;
+        if (entry.unreadable)
+            read.append({it.key(), entry.why, true});
+        else if (!entry.damaged.isEmpty())
+            read.append({it.key(), entry.damaged, !entry.parsed});
+    }
+    m_leftOut.publish(read, [this](const QString &path) { return m_index.contains(path); });
 }
 
 } // namespace tessel::calendar

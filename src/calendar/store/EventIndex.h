@@ -94,6 +94,7 @@ public:
     [[nodiscard]] std::shared_ptr<const IcsSeries::FileParse> file(const CalendarFolder &folder,
                                                                    const QString &fileName);
 
+    // Files parsed since the index was made, those left to be read beside a read among them.
     [[nodiscard]] int parseCount() const;
     // File expansions made since the index was made: a read of a range inside a window read before
     // makes none.
@@ -104,8 +105,9 @@ public:
     // Calendar files that exist but cannot be read, as of the last read (a pipe, a device, a file past
     // `maxFileBytes` or one that did not fit in memory among them); never waits on one.
     [[nodiscard]] int unreadableCount() const;
-    // A calendar file the calendar does not show whole: one that cannot be read (`unreadable`), or one
-    // whose events did not fit in memory or that holds a series past its bound.
+    // A calendar file the calendar does not show whole: one that cannot be read (`unreadable`), one
+    // whose text is damaged (cut short, say), or one whose events did not fit in memory or that holds
+    // a series or a time zone past its bound.
     using LeftOut = LeftOutFiles::File;
     // Every such file, as of the last read, by path; never waits on a read.
     [[nodiscard]] QList<LeftOut> leftOut() const;
@@ -137,6 +139,7 @@ private:
         bool unreadable = false;
         bool deferred = false; // past the steps of a read: read apart, beside it
         QString why;           // why it was not read, for the log
+        QString damaged;       // why its text is damaged (its events read whole are kept); empty when sound
         std::shared_ptr<const IcsSeries::FileParse> parsed;
     };
     struct Folder
@@ -200,7 +203,8 @@ private:
     int m_expandCount = 0;
     qint64 m_expandedInstances = 0;
     int m_threads = 0;
-    QSet<QString> m_unreadableLogged;
+    // The files logged as unreadable or damaged, with why.
+    QHash<QString, QString> m_problemLogged;
     // Entries of `m_index` marked unreadable; read without the lock.
     std::atomic<int> m_unreadable = 0;
     LeftOutFiles m_leftOut;

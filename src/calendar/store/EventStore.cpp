@@ -4,6 +4,7 @@
 #include "calendar/store/EventStoreWatcher.h"
 #include "calendar/store/IcsEditor.h"
 #include "calendar/store/IcsFileText.h"
+#include "calendar/store/IcsReader.h"
 #include "calendar/store/IcsSeries.h"
 #include "calendar/store/MoveMarker.h"
 #include "platform/Defaults.h"
@@ -116,6 +117,22 @@ bool storeFileReadOnly(const QString &path)
 EventStore::Result storeFileIsReadOnly()
 {
     return {EventStore::ErrorKind::readOnly, QString::fromUtf8(EventStore::readOnlyFileText), {}};
+}
+
+// A file whose text is damaged (cut short by a write, say) is never written over: what lies past the
+// damage would go with it.
+bool storeFileDamaged(const QByteArray &text)
+{
+    return IcsReader(text, IcsSeries::maxRules, IcsSeries::maxRdates, nullptr).damage() !=
+           IcsReader::Damage::none;
+}
+
+EventStore::Result storeFileIsDamaged()
+{
+    return {EventStore::ErrorKind::invalid,
+            QStringLiteral("The event's file ends part way through, as a file whose writing was cut short "
+                           "does, so it is left as it is."),
+            {}};
 }
 } // namespace
 
@@ -344,6 +361,7 @@ EventStore::writeChecked(const CalendarFolder &folder, const EventRecord &event,
     if (!event.fileDigest.isEmpty() &&
         QCryptographicHash::hash(current, QCryptographicHash::Sha1) != event.fileDigest)
         return storeStale();
+    if (storeFileDamaged(current)) return storeFileIsDamaged();
     const std::optional<IcsSeries> s = series(folder, event.eventID);
     return edit(IcsFileText(current, event.uidInFile()), s ? &*s : nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include "calendar/store/IcsDuration.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <libical/ical.h>
@@ -81,6 +82,7 @@ void IcsReader::findParts(bool *found)
     int depth = 0;
     qsizetype partBegin = 0;
     enum class Kind { event, zone, other } kind = Kind::other;
+    std::string partName; // what the part's BEGIN line names
     const auto valueIs = [this](qsizetype skip, const char *name) {
         return qstricmp(m_line.c_str() + skip, name) == 0;
     };
@@ -104,12 +106,18 @@ void IcsReader::findParts(bool *found)
             if (depth == 1) {
                 unfold(at, next);
                 partBegin = at;
+                partName = m_line.substr(6);
                 kind = valueIs(6, "VEVENT")      ? Kind::event
                        : valueIs(6, "VTIMEZONE") ? Kind::zone
                                                  : Kind::other;
             }
             ++depth;
         } else if (end && depth > 0) {
+            // A last line the text ends inside ("END:VEV") closes nothing.
+            if (depth <= 2 && unended(next)) {
+                unfold(at, next);
+                if (!valueIs(4, depth == 1 ? "VCALENDAR" : partName.c_str())) break;
+            }
             --depth;
             if (depth == 0) {
                 closed = true;
@@ -120,12 +128,21 @@ void IcsReader::findParts(bool *found)
         }
         at = next;
     }
-    // A calendar cut short (its END line missing, or a component's) holds nothing, as in libical.
-    if (!closed) {
-        *found = false;
-        m_events.clear();
-        m_zones.clear();
-    }
+    if (m_stop != Stop::none) return;
+    // A calendar cut short (its END line missing, or a component's) holds the components closed
+    // before the cut.
+    if (!*found)
+        m_damage = std::all_of(m_text.cbegin(), m_text.cend(),
+                               [](char c) { return std::isspace(static_cast<unsigned char>(c)); })
+                       ? Damage::empty
+                       : Damage::noCalendar;
+    else if (!closed)
+        m_damage = Damage::cutShort;
+}
+
+bool IcsReader::unended(qsizetype next) const
+{
+    return next >= m_text.size() && !m_text.endsWith('\n');
 }
 
 icalcomponent *IcsReader::parse(const Part &part, bool boundRules)

@@ -23,8 +23,9 @@ namespace tessel::calendar {
 // a set `cancel` stops the read between two lines (`Stop::cancelled`).
 //
 // Reads as libical reads a whole text: a byte order mark and lines that end in a carriage return
-// alone are taken, and a calendar without its END line holds nothing. Lives on the stack of one
-// parse, on that parse's thread.
+// alone are taken. A text that ends inside its calendar, as a write cut short leaves it, is read up to
+// the cut: the components whole before it are read, the one it cuts is not, and `damage` says so.
+// Lives on the stack of one parse, on that parse's thread.
 class IcsReader
 {
 public:
@@ -32,6 +33,9 @@ public:
     // hold a parse up for seconds inside libical, where nothing can stop it.
     static constexpr qsizetype maxLineBytes = 4 * 1024 * 1024;
     enum class Stop { none, longLine, cancelled };
+    // What is wrong with a text that is read all the same: it is `empty`, holds no calendar
+    // (`noCalendar`), or ends before its calendar's END line (`cutShort`).
+    enum class Damage { none, empty, noCalendar, cutShort };
 
     IcsReader(const QByteArray &text, int maxRules, int maxRdates, const std::atomic<bool> *cancel);
     ~IcsReader();
@@ -47,6 +51,7 @@ public:
     // How many VEVENTs the calendar holds, read or not.
     [[nodiscard]] qsizetype eventCount() const { return m_events.size(); }
     [[nodiscard]] Stop stop() const { return m_stop; }
+    [[nodiscard]] Damage damage() const { return m_damage; }
     [[nodiscard]] int ignoredLines() const { return m_ignored; }
 
 private:
@@ -65,6 +70,9 @@ private:
     [[nodiscard]] bool lineIs(const char *word) const;
     // Finds the first calendar's events and zones; `found` says whether there is a calendar.
     void findParts(bool *found);
+    // Whether the line [at, next) is the last of the text and ends without a line break: the text
+    // may have been cut inside it.
+    [[nodiscard]] bool unended(qsizetype next) const;
     // Feeds libical the lines of `part`; the component they make, or null.
     [[nodiscard]] icalcomponent *parse(const Part &part, bool boundRules);
 
@@ -81,6 +89,7 @@ private:
     qsizetype m_nextEvent = 0;
     std::string m_line;
     Stop m_stop = Stop::none;
+    Damage m_damage = Damage::none;
     int m_ignored = 0;
 };
 

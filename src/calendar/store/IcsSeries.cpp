@@ -74,14 +74,17 @@ IcsSeries::FileParse IcsSeries::parseFile(const QByteArray &text, const Calendar
     }
     out.digest = QCryptographicHash::hash(text, QCryptographicHash::Sha1);
     QHash<QString, qsizetype> byUid;
+    qint64 steps = 0;
     {
         // One event at a time: each is read into plain values and its libical tree freed at once.
         IcsReader reader(text, maxRules, maxRdates, cancel);
-        IcsZones zones(reader.calendar());
+        // The zones' work counts toward the file's steps.
+        IcsZones zones(reader.calendar(), stepLimit, cancel);
         // Made in place: a list of many series that grows by doubling moves each series again and
         // again, and holds twice its memory while it does.
         out.series.reserve(reader.eventCount());
-        while (icalcomponent *ev = reader.calendar() ? reader.nextEvent() : nullptr) {
+        while (icalcomponent *ev =
+                   reader.calendar() && !zones.overReadLimit() ? reader.nextEvent() : nullptr) {
             std::optional<Component> c = IcsComponentRead::read(ev, zones, calendar, fileName, myAddresses);
             icalcomponent_free(ev);
             if (!c) continue;
@@ -102,14 +105,17 @@ IcsSeries::FileParse IcsSeries::parseFile(const QByteArray &text, const Calendar
         }
         out.ignoredLines = reader.ignoredLines();
         out.stop = reader.stop();
+        out.damage = reader.damage();
+        out.cutZones = zones.cutZones();
+        out.deferred = zones.overReadLimit();
+        steps = zones.taken();
     }
     // A read that did not end holds part of the file: none of it counts.
-    if (out.stop != IcsReader::Stop::none) {
+    if (out.stop != IcsReader::Stop::none || out.deferred) {
         out.series.clear();
         return out;
     }
     const bool several = out.series.size() > 1;
-    qint64 steps = 0;
     for (IcsSeries &series : out.series) {
         const bool recurs =
             series.m_master && (!series.m_master->rrules.isEmpty() || !series.m_master->rdates.isEmpty());

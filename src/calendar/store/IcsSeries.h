@@ -80,6 +80,10 @@ public:
         IcsReader::Stop stop = IcsReader::Stop::none;
         // The read passed the steps it was given (then no series is kept): a file to read apart.
         bool deferred = false;
+        // Zones past the file's bound on their work (`IcsZones`): each keeps the changes it reached.
+        int cutZones = 0;
+        // What the reader found damaged; the events it read whole are kept.
+        IcsReader::Damage damage = IcsReader::Damage::none;
     };
 
     struct Component

@@ -23,8 +23,6 @@ qint64 zoneWallSecs(const icaltimetype &t)
 constexpr qint64 zoneEpochJulianSecs = qint64(2440588) * 86400;
 // Per part: enough for a yearly rule from the 1600s to `lastYear`, and a bound on odd rules.
 constexpr int zoneMaxPerRule = 1200;
-// All of one zone's work: far past the few hundred transitions of a real zone.
-constexpr qint64 zoneSteps = 2'000'000;
 
 struct ZonePart
 {
@@ -35,7 +33,7 @@ struct ZonePart
 
 } // namespace
 
-std::shared_ptr<const IcsZone> IcsZone::fromComponent(icalcomponent *vtimezone)
+std::shared_ptr<const IcsZone> IcsZone::fromComponent(icalcomponent *vtimezone, IcsSteps &steps)
 {
     if (!vtimezone) return nullptr;
     struct Raw
@@ -45,8 +43,8 @@ std::shared_ptr<const IcsZone> IcsZone::fromComponent(icalcomponent *vtimezone)
         int to;
     };
     QList<Raw> raw;
-    // Every transition and every day a rule walks takes a step of one zone's bound.
-    IcsSteps steps(zoneSteps);
+    // A rule's walk ends with the last year a zone reads: one that never matches stops there too.
+    static const qint64 lastWalkDay = QDate(lastYear, 12, 31).toJulianDay();
     for (icalcomponent *part = icalcomponent_get_first_component(vtimezone, ICAL_ANY_COMPONENT); part;
          part = icalcomponent_get_next_component(vtimezone, ICAL_ANY_COMPONENT)) {
         const icalcomponent_kind kind = icalcomponent_isa(part);
@@ -63,16 +61,17 @@ std::shared_ptr<const IcsZone> IcsZone::fromComponent(icalcomponent *vtimezone)
         p.to = icalproperty_get_tzoffsetto(to);
         icalproperty *from = icalcomponent_get_first_property(part, ICAL_TZOFFSETFROM_PROPERTY);
         p.from = from ? icalproperty_get_tzoffsetfrom(from) : p.to;
-        // A transition is written on the wall clock it leaves; a UTC one is moved onto it.
-        const auto addWall = [&](qint64 wall) {
-            if (steps.take()) raw.append({wall - p.from, p.from, p.to});
+        // A transition is written on the wall clock it leaves; a UTC one is moved onto it. A part's
+        // start counts past the steps too, so a zone cut short keeps each of its offsets.
+        const auto addWall = [&](qint64 wall, bool always = false) {
+            if (steps.take() || always) raw.append({wall - p.from, p.from, p.to});
         };
-        const auto add = [&](icaltimetype at) {
+        const auto add = [&](icaltimetype at, bool always = false) {
             if (!QDate(at.year, at.month, at.day).isValid()) return;
             const qint64 secs = zoneWallSecs(at);
-            addWall(icaltime_is_utc(at) ? secs + p.from : secs);
+            addWall(icaltime_is_utc(at) ? secs + p.from : secs, always);
         };
-        add(p.start);
+        add(p.start, true);
         for (icalproperty *r = icalcomponent_get_first_property(part, ICAL_RDATE_PROPERTY); r;
              r = icalcomponent_get_next_property(part, ICAL_RDATE_PROPERTY)) {
             const icaldatetimeperiodtype v = icalproperty_get_rdate(r);
@@ -94,7 +93,7 @@ std::shared_ptr<const IcsZone> IcsZone::fromComponent(icalcomponent *vtimezone)
                 IcsRule::read(rule, startWall / 86400, int(startWall % 86400), false, untilWall);
             if (!walked) continue;
             IcsRuleWalk::settle(*walked, steps);
-            IcsRuleWalk walk(*walked, walked->startDay);
+            IcsRuleWalk walk(*walked, walked->startDay, lastWalkDay);
             int n = 0;
             while (const std::optional<IcsRuleWalk::Day> d = walk.next(steps)) {
                 if (QDate::fromJulianDay(d->day).year() > lastYear) break;

@@ -9,6 +9,8 @@
 
 namespace tessel::calendar {
 
+class IcsSteps;
+
 // A time zone as a file's own VTIMEZONE defines it (for its TZID, the file's definition wins over a
 // zone the system knows by that name): the offset before its first transition and each transition with the
 // offset it starts, worked out once from the STANDARD and DAYLIGHT parts (DTSTART, RDATE and RRULE up to the
@@ -20,7 +22,10 @@ public:
     static constexpr int lastYear = 2200;
 
     // The zone of a VTIMEZONE component; null when it has no part with a DTSTART and a TZOFFSETTO.
-    [[nodiscard]] static std::shared_ptr<const IcsZone> fromComponent(icalcomponent *vtimezone);
+    // Each transition and each day a rule walks takes one of `steps`: past them, the zone keeps the
+    // transitions it reached and the start of each part (`steps.overLimit()` says so).
+    [[nodiscard]] static std::shared_ptr<const IcsZone> fromComponent(icalcomponent *vtimezone,
+                                                                      IcsSteps &steps);
 
     // Seconds east of UTC at a wall clock of this zone (a wall clock that a transition skips or
     // repeats reads with the offset before the transition).

@@ -1,6 +1,10 @@
 #include "calendar/store/IcsZones.h"
 
+#include "calendar/store/IcsSteps.h"
+
 #include <QMutex>
+
+#include <algorithm>
 
 namespace tessel::calendar {
 
@@ -9,10 +13,16 @@ namespace {
 // writes the same one into each of its files): working one out walks its rules for centuries.
 constexpr qsizetype zonesSharedMax = 64;
 
+struct ZoneWorked
+{
+    std::shared_ptr<const IcsZone> zone;
+    qint64 steps = 0; // what working it out took
+};
+
 struct ZonesShared
 {
     QMutex lock;
-    QHash<QByteArray, std::shared_ptr<const IcsZone>> byText;
+    QHash<QByteArray, ZoneWorked> byText;
 };
 
 ZonesShared &zonesShared()
@@ -20,26 +30,14 @@ ZonesShared &zonesShared()
     static ZonesShared shared;
     return shared;
 }
-
-std::shared_ptr<const IcsZone> zonesOf(icalcomponent *vtimezone)
-{
-    if (!vtimezone) return nullptr;
-    char *written = icalcomponent_as_ical_string_r(vtimezone);
-    if (!written) return IcsZone::fromComponent(vtimezone);
-    const QByteArray text(written);
-    icalmemory_free_buffer(written);
-    ZonesShared &shared = zonesShared();
-    {
-        QMutexLocker lock(&shared.lock);
-        if (const auto found = shared.byText.constFind(text); found != shared.byText.cend()) return *found;
-    }
-    std::shared_ptr<const IcsZone> zone = IcsZone::fromComponent(vtimezone);
-    QMutexLocker lock(&shared.lock);
-    if (shared.byText.size() >= zonesSharedMax) shared.byText.clear();
-    shared.byText.insert(text, zone);
-    return zone;
-}
 } // namespace
+
+IcsZones::IcsZones(icalcomponent *vcalendar, qint64 readLimit, const std::atomic<bool> *cancel)
+    : m_vcalendar(vcalendar), m_cancel(cancel),
+      m_limit(readLimit > 0 ? std::min(readLimit, fileSteps) : fileSteps),
+      m_readBound(readLimit > 0 && readLimit < fileSteps)
+{
+}
 
 std::shared_ptr<const IcsZone> IcsZones::find(const QString &tzid)
 {
@@ -49,8 +47,42 @@ std::shared_ptr<const IcsZone> IcsZones::find(const QString &tzid)
     // Through the file's zone table: walking the calendar's components would move the iterator of a
     // caller that is walking its events.
     icaltimezone *own = icalcomponent_get_timezone(m_vcalendar, tzid.toUtf8().constData());
-    const std::shared_ptr<const IcsZone> zone = own ? zonesOf(icaltimezone_get_component(own)) : nullptr;
+    const std::shared_ptr<const IcsZone> zone = own ? made(icaltimezone_get_component(own)) : nullptr;
     m_seen.insert(tzid, zone);
+    return zone;
+}
+
+std::shared_ptr<const IcsZone> IcsZones::made(icalcomponent *vtimezone)
+{
+    if (!vtimezone) return nullptr;
+    const qint64 left = std::max<qint64>(m_limit - m_taken, 0);
+    QByteArray text;
+    if (char *written = icalcomponent_as_ical_string_r(vtimezone)) {
+        text = written;
+        icalmemory_free_buffer(written);
+    }
+    ZonesShared &shared = zonesShared();
+    if (!text.isEmpty()) {
+        QMutexLocker lock(&shared.lock);
+        // Taken only where working it out here would have ended too.
+        if (const auto found = shared.byText.constFind(text);
+            found != shared.byText.cend() && found->steps <= left) {
+            m_taken += found->steps;
+            return found->zone;
+        }
+    }
+    IcsSteps steps(left, m_cancel);
+    std::shared_ptr<const IcsZone> zone = IcsZone::fromComponent(vtimezone, steps);
+    m_taken += steps.taken();
+    if (steps.overLimit()) {
+        m_spent = true;
+        if (!m_readBound) ++m_cut;
+    }
+    // A zone left short, by the bound or the application's end, is this file's alone.
+    if (steps.spent() || text.isEmpty()) return zone;
+    QMutexLocker lock(&shared.lock);
+    if (shared.byText.size() >= zonesSharedMax) shared.byText.clear();
+    shared.byText.insert(text, ZoneWorked{zone, steps.taken()});
     return zone;
 }
 

@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QSet>
 #include <QThreadPool>
+#include <QWaitCondition>
 
 #include <utility>
 
@@ -31,6 +32,8 @@ struct LatePool
     QThreadPool *pool = nullptr;
     // Every owner's state, for the application's end.
     QList<std::weak_ptr<void>> states;
+    bool held = false; // see `holdForTests`
+    QWaitCondition released;
 };
 
 LatePool &latePool()
@@ -44,10 +47,23 @@ LateFileReads::LateFileReads() : m_state(std::make_shared<State>()) {}
 
 LateFileReads::~LateFileReads()
 {
-    QMutexLocker lock(&m_state->lock);
-    m_state->cancel = true;
-    m_state->ready = nullptr;
-    m_state->done.clear();
+    {
+        QMutexLocker lock(&m_state->lock);
+        m_state->cancel = true;
+        m_state->ready = nullptr;
+        m_state->done.clear();
+    }
+    LatePool &shared = latePool();
+    QMutexLocker lock(&shared.lock);
+    shared.released.wakeAll();
+}
+
+void LateFileReads::holdForTests(bool held)
+{
+    LatePool &shared = latePool();
+    QMutexLocker lock(&shared.lock);
+    shared.held = held;
+    if (!held) shared.released.wakeAll();
 }
 
 const std::atomic<bool> &LateFileReads::stopping()
@@ -88,6 +104,12 @@ void LateFileReads::start(const QString &path, Read read)
     shared.states.removeIf([](const std::weak_ptr<void> &held) { return held.expired(); });
     shared.states.append(std::static_pointer_cast<void>(m_state));
     shared.pool->start([state = m_state, path, read = std::move(read)] {
+        {
+            LatePool &pool = latePool();
+            QMutexLocker held(&pool.lock);
+            while (pool.held && !state->cancel)
+                pool.released.wait(&pool.lock);
+        }
         Result result = state->cancel ? nullptr : read(&state->cancel);
         QMutexLocker lock(&state->lock);
         state->running.remove(path);
@@ -105,6 +127,12 @@ QHash<QString, LateFileReads::Result> LateFileReads::take()
     return out;
 }
 
+bool LateFileReads::pending(const QString &path) const
+{
+    QMutexLocker lock(&m_state->lock);
+    return m_state->running.contains(path) || m_state->done.contains(path);
+}
+
 bool LateFileReads::stopAll(std::chrono::milliseconds left)
 {
     LatePool &shared = latePool();
@@ -115,6 +143,7 @@ bool LateFileReads::stopAll(std::chrono::milliseconds left)
             if (const std::shared_ptr<void> state = held.lock())
                 static_cast<State *>(state.get())->cancel = true;
         shared.states.clear();
+        shared.released.wakeAll();
         pool = std::exchange(shared.pool, nullptr);
     }
     if (!pool || pool->waitForDone(int(left.count()))) {

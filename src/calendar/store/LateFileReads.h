@@ -37,6 +37,11 @@ public:
     void start(const QString &path, Read read);
     // The reads done since the last call, by path.
     [[nodiscard]] QHash<QString, Result> take();
+    // Whether a read for `path` runs, waits to run or waits in `take`.
+    [[nodiscard]] bool pending(const QString &path) const;
+    // For tests: while held, no read begins (one waiting to begin still ends once cancelled), so a test
+    // meets a read that has not landed by construction.
+    static void holdForTests(bool held);
     // Set once the quit begins (`ProcessEnd::stopping`): every parse, beside a read or in one, stops at
     // its next line, and every other counted step of a read at its next step.
     [[nodiscard]] static const std::atomic<bool> &stopping();

@@ -1,13 +1,17 @@
 // Calendar files at the edges of what the store reads: a large file is read beside the others, so
 // their events are answered without waiting for it; a line past the line bound makes its file
-// unreadable (skipped and logged) instead of holding a read up; folded lines are read whole.
+// unreadable (skipped and logged) instead of holding a read up; folded lines are read whole; the time
+// zones of a file are worked out within one bound for the file; a file read beside the reads is not
+// worked out again by each read until its read lands, and what it leaves out is named then.
 #include "calendar/store/EventStore.h"
 #include "calendar/store/IcsReader.h"
 #include "calendar/store/IcsSeries.h"
+#include "calendar/store/LateFileReads.h"
 #include "platform/SystemLog.h"
 #include "support/TempHome.h"
 #include "support/VdirFixture.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
@@ -69,6 +73,52 @@ QByteArray largeOneLine(qsizetype bytes)
     out += "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
     return out;
 }
+
+const QByteArray largeHead = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//EN\r\n";
+
+// A one-off event at a wall clock of zone `tzid`.
+QByteArray largeZonedEvent(const QByteArray &uid, const QByteArray &title, const QByteArray &tzid,
+                           const QByteArray &start)
+{
+    return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:20260101T000000Z\r\nDTSTART;TZID=" + tzid + ":" +
+           start + "\r\nDURATION:PT1H\r\nSUMMARY:" + title + "\r\nEND:VEVENT\r\n";
+}
+
+// A calendar of one zone with the clock changes of central Europe, then `never` zones whose summer
+// time starts by a rule that never matches (every other minute of each day is looked at for a second
+// that never comes), each with an event in it.
+QByteArray largeZonesNeverMatching(int never)
+{
+    QByteArray zones =
+        "BEGIN:VTIMEZONE\r\nTZID:Real Time\r\n"
+        "BEGIN:DAYLIGHT\r\nDTSTART:19810329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\n"
+        "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nEND:DAYLIGHT\r\n"
+        "BEGIN:STANDARD\r\nDTSTART:19961027T030000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\n"
+        "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+    QByteArray events = largeZonedEvent("summer@t", "Real summer", "Real Time", "20260701T100000") +
+                        largeZonedEvent("winter@t", "Real winter", "Real Time", "20260115T100000");
+    for (int i = 0; i < never; ++i) {
+        const QByteArray tzid = "Never " + QByteArray::number(i);
+        zones += "BEGIN:VTIMEZONE\r\nTZID:" + tzid +
+                 "\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nTZOFFSETFROM:+0300\r\n"
+                 "TZOFFSETTO:+0300\r\nEND:STANDARD\r\nBEGIN:DAYLIGHT\r\nDTSTART:19700301T000000\r\n"
+                 "RRULE:FREQ=SECONDLY;INTERVAL=120;BYSECOND=1\r\nTZOFFSETFROM:+0300\r\nTZOFFSETTO:+0300\r\n"
+                 "END:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
+        events += largeZonedEvent("never-" + QByteArray::number(i) + "@t", "Never", tzid, "20260306T100000");
+    }
+    return largeHead + zones + events + "END:VCALENDAR\r\n";
+}
+
+// A series that looks at every other minute of each day for a second that never comes, `rules` times
+// over.
+QByteArray largeMinuteWalk(const QByteArray &uid, int rules)
+{
+    QByteArray out = "BEGIN:VEVENT\r\nUID:" + uid +
+                     "\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:Walk\r\nDTSTART:20250101T000000Z\r\n";
+    for (int i = 0; i < rules; ++i)
+        out += "RRULE:FREQ=SECONDLY;INTERVAL=120;BYSECOND=" + QByteArray::number(1 + 2 * i) + "\r\n";
+    return out + "END:VEVENT\r\n";
+}
 } // namespace
 
 class tst_EventStoreLargeFiles : public QObject
@@ -83,6 +133,8 @@ private slots:
     void foldedLinesAreReadWhole_data();
     void foldedLinesAreReadWhole();
     void stoppedReadKeepsNothing();
+    void zoneWorkIsBoundedPerFile();
+    void lateFileIsNotWorkedOutAgain();
 
 private:
     std::unique_ptr<test::TempHome> m_home;
@@ -218,6 +270,117 @@ void tst_EventStoreLargeFiles::stoppedReadKeepsNothing()
         IcsSeries::parseFile(text, CalendarRef{}, QStringLiteral("s.ics"), {}, &stop);
     QCOMPARE(stopped.stop, IcsReader::Stop::cancelled);
     QVERIFY(stopped.series.isEmpty());
+}
+
+// A file of 300 zones whose rules never match costs the bound of one file, counted toward the steps a
+// read gives the file: it is read beside the read, its zones are left short at the file's bound and
+// the window names it, while a real zone worked out before that reads its every change.
+void tst_EventStoreLargeFiles::zoneWorkIsBoundedPerFile()
+{
+    const QString path = m_root + QStringLiteral("/ann.lee@example.com/work/zones.ics");
+    QVERIFY(VdirFixture::write(path, largeZonesNeverMatching(300)));
+    EventStore store;
+    const QDateTime from = largeBerlin(1, 1);
+    const QDateTime to = largeBerlin(8, 1);
+    const QList<EventRecord> first = store.events(from, to);
+    QCOMPARE(largeCount(first, QStringLiteral("Lunch")), 1);
+    QCOMPARE(largeCount(first, QStringLiteral("Standup")), 4);
+    QCOMPARE(largeCount(first, QStringLiteral("Never")), 0);
+    QCOMPARE(largeCount(first, QStringLiteral("Real summer")), 0);
+
+    QList<EventRecord> later;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            later = store.events(from, to);
+            return largeCount(later, QStringLiteral("Real summer")) > 0;
+        }(),
+        300000);
+    QCOMPARE(largeCount(later, QStringLiteral("Lunch")), 1);
+    QCOMPARE(largeCount(later, QStringLiteral("Never")), 300);
+    for (const EventRecord &r : std::as_const(later)) {
+        if (r.title == QLatin1String("Real summer"))
+            QCOMPARE(r.start.toUTC(), QDateTime(QDate(2026, 7, 1), QTime(8, 0), QTimeZone::utc()));
+        if (r.title == QLatin1String("Real winter"))
+            QCOMPARE(r.start.toUTC(), QDateTime(QDate(2026, 1, 15), QTime(9, 0), QTimeZone::utc()));
+        // A zone left short keeps the offsets its parts start with.
+        if (r.title == QLatin1String("Never"))
+            QCOMPARE(r.start.toUTC(), QDateTime(QDate(2026, 3, 6), QTime(7, 0), QTimeZone::utc()));
+    }
+    const QList<EventIndex::LeftOut> out = store.leftOut();
+    QCOMPARE(out.size(), 1);
+    QCOMPARE(out.first().path, path);
+    QVERIFY(!out.first().unreadable);
+    QVERIFY2(out.first().why.contains(QStringLiteral("time zone")), qPrintable(out.first().why));
+}
+
+// Files read or worked out beside the reads (one whose rules take long to settle, one whose series take
+// long to work out over the window) are left alone by every read while that work waits: the reads
+// count no parse and no expansion of them. Once it lands, their events show, and what the late
+// expansion left out is named.
+void tst_EventStoreLargeFiles::lateFileIsNotWorkedOutAgain()
+{
+    const QString work = m_root + QStringLiteral("/ann.lee@example.com/work/");
+    // Where each COUNT ends takes 143 years of days to find, 40 times over.
+    QByteArray settle = largeHead;
+    for (int i = 0; i < 40; ++i)
+        settle += "BEGIN:VEVENT\r\nUID:count-" + QByteArray::number(i) +
+                  "\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:Counted\r\nDTSTART:19800101T000000Z\r\n"
+                  "RRULE:FREQ=DAILY;COUNT=1000;BYMONTHDAY=31\r\nEND:VEVENT\r\n";
+    QVERIFY(VdirFixture::write(work + QStringLiteral("settle.ics"), settle + "END:VCALENDAR\r\n"));
+    // A weekly series, then series that take more steps over the window than a read gives a file
+    // before the last one, which takes more than a series may: the late expansion leaves it short.
+    QByteArray walks = largeHead +
+                       "BEGIN:VEVENT\r\nUID:weekly@t\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:Walks weekly\r\n"
+                       "DTSTART:20260105T090000Z\r\nDURATION:PT1H\r\nRRULE:FREQ=WEEKLY\r\nEND:VEVENT\r\n";
+    for (int i = 0; i < 18; ++i)
+        walks += largeMinuteWalk("walk-" + QByteArray::number(i), 4);
+    walks += largeMinuteWalk("long-walk", IcsSeries::maxRules);
+    const QString walksPath = work + QStringLiteral("walks.ics");
+    QVERIFY(VdirFixture::write(walksPath, walks + "END:VCALENDAR\r\n"));
+
+    // The late reads wait until let go: the reads below meet them not landed, by construction.
+    LateFileReads::holdForTests(true);
+    const auto letGo = qScopeGuard([] { LateFileReads::holdForTests(false); });
+    EventStore store;
+    const QDateTime from(QDate(2026, 1, 1), QTime(0, 0), QTimeZone::utc());
+    const QDateTime to = from.addDays(400);
+    const QList<EventRecord> first = store.events(from, to);
+    QCOMPARE(largeCount(first, QStringLiteral("Lunch")), 1);
+    QCOMPARE(largeCount(first, QStringLiteral("Counted")), 0);
+    QCOMPARE(largeCount(first, QStringLiteral("Walks weekly")), 0);
+    const int parsed = store.parseCount();
+    const int expanded = store.expandCount();
+    const qint64 instances = store.expandedInstanceCount();
+    for (int i = 0; i < 3; ++i) {
+        const QList<EventRecord> again = store.events(from, to);
+        QCOMPARE(largeCount(again, QStringLiteral("Lunch")), 1);
+        QCOMPARE(largeCount(again, QStringLiteral("Walks weekly")), 0);
+    }
+    QCOMPARE(store.parseCount(), parsed);
+    QCOMPARE(store.expandCount(), expanded);
+    QCOMPARE(store.expandedInstanceCount(), instances);
+    QVERIFY(store.leftOut().isEmpty());
+
+    LateFileReads::holdForTests(false);
+    QList<EventRecord> later;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            later = store.events(from, to);
+            return largeCount(later, QStringLiteral("Walks weekly")) > 0 &&
+                   largeCount(later, QStringLiteral("Counted")) > 0;
+        }(),
+        300000);
+    QCOMPARE(largeCount(later, QStringLiteral("Walks weekly")), 57);
+    QCOMPARE(largeCount(later, QStringLiteral("Walk")), 0);
+    const QList<EventIndex::LeftOut> out = store.leftOut();
+    QCOMPARE(out.size(), 1);
+    QCOMPARE(out.first().path, walksPath);
+    QVERIFY(!out.first().unreadable);
+    QVERIFY2(out.first().why.contains(QStringLiteral("repeating event")), qPrintable(out.first().why));
+    // Landed, the window keeps them: a read works out nothing again.
+    const int landed = store.expandCount();
+    (void)store.events(from, to);
+    QCOMPARE(store.expandCount(), landed);
 }
 
 QTEST_GUILESS_MAIN(tst_EventStoreLargeFiles)
