@@ -302,7 +302,7 @@ void tst_AlertController::moreCountsTheOtherMeetingsStartingSoon()
 void tst_AlertController::piledCopiesReachTheRulesOnce_data()
 {
     // At 10:59:40, 300 copies of one call at 11:00:30, each its own event: the rules judge each distinct
-    // meeting once, one card shows, one Escape answers for every copy, and no copy alerts after it.
+    // meeting once, one card shows, one dismissal answers for every copy, and no copy alerts after it.
     QTest::addColumn<QJsonArray>("events");
     QTest::addColumn<int>("handed");   // events the rules are handed at each pass
     QTest::addColumn<int>("answered"); // alerts they give back
