@@ -2,8 +2,10 @@
 // the feed's two days) against the same with an 8-event feed, measured in the same run: the pass that
 // runs every second while an alert shows (one call due, its card repainted), the 2-minute read of the
 // same window again and one with a single event changed (each with the pass that follows it), and the
-// first read. Each figure is the median of many runs; the ratios are crowded over small. The feed's
-// events and the controller are the program's own, with the windows on the offscreen platform.
+// first read. Then the same for the 8-event feed with its due call piled up into 300 copies (each its own
+// event, as a meeting sent over and over comes), against the 8-event feed. Each figure is the median of
+// many runs; the ratios are crowded or piled over small. The feed's events and the controller are the
+// program's own, with the windows on the offscreen platform.
 #include "menubar/alerts/AlertController.h"
 #include "menubar/feed/CalendarFeed.h"
 #include "platform/Clock.h"
@@ -27,6 +29,7 @@ namespace {
 
 constexpr int crowdedEvents = 3180;
 constexpr int smallEvents = 8;
+constexpr int piledCopies = 300;
 constexpr int passRuns = 41;
 constexpr int readRuns = 9;
 
@@ -47,9 +50,9 @@ double timed(const std::function<void()> &work)
 }
 
 // `count` events of the feed's form from an hour ago over the next two days, evenly apart, a third
-// with a call link, some with guests and notes; the first is a call at 10:00, due now. `round` makes
-// the events new to the program.
-QJsonArray feedEvents(int count, int round)
+// with a call link, some with guests and notes; the first is a call at 10:00, due now, and `copies` of it
+// in all (each with an id of its own) end the feed. `round` makes the events new to the program.
+QJsonArray feedEvents(int count, int round, int copies = 1)
 {
     QJsonArray events;
     const QDateTime from = benchNow.addSecs(-3600);
@@ -77,6 +80,12 @@ QJsonArray feedEvents(int count, int round)
                          QStringLiteral("Agenda: https://docs.example.com/d/%1 and notes").arg(i));
         events.append(event);
     }
+    const QJsonObject call = events.at(0).toObject();
+    for (int copy = 1; copy < copies; ++copy) {
+        QJsonObject again = call;
+        again.insert(QStringLiteral("id"), QStringLiteral("evt-%1-0-copy-%2").arg(round).arg(copy));
+        events.append(again);
+    }
     return events;
 }
 
@@ -90,7 +99,7 @@ struct Figures
     double firstRead = 0;
 };
 
-Figures measure(int count, int round)
+Figures measure(int count, int round, int copies = 1)
 {
     Figures f;
     QDateTime now = benchNow;
@@ -105,7 +114,7 @@ Figures measure(int count, int round)
     controller->setPlayer([] {});
     controller->setMicrophoneProbe([] { return false; });
 
-    QJsonArray events = feedEvents(count, round);
+    QJsonArray events = feedEvents(count, round, copies);
     f.firstRead = timed([&] { feed.ingest(events, std::nullopt); });
     controller->tick(now);
     if (!controller->current() || controller->panelCount() != 1) {
@@ -161,8 +170,10 @@ int main(int argc, char **argv)
     // Both feeds once to warm the engines, then the figures.
     (void)measure(smallEvents, 0);
     (void)measure(crowdedEvents, 0);
+    (void)measure(smallEvents, 0, piledCopies);
     const Figures small = measure(smallEvents, 1);
     const Figures crowded = measure(crowdedEvents, 1);
+    const Figures piled = measure(smallEvents, 1, piledCopies);
 
     std::printf("alert passes and feed reads, %s build, median of %d passes and %d reads\n",
                 TESSEL_BUILD_TYPE, passRuns, readRuns);
@@ -174,5 +185,10 @@ int main(int argc, char **argv)
     line("  the pass after it (events handed over)", small.passAfterChangedRead,
          crowded.passAfterChangedRead);
     line("first feed read", small.firstRead, crowded.firstRead);
+    std::printf("%-44s %12s %12s   %s\n", "", "8 events", "call x300", "ratio");
+    line("pass while 300 copies of the call are due", small.pass, piled.pass);
+    line("  the pass after a read (events handed over)", small.passAfterChangedRead,
+         piled.passAfterChangedRead);
+    line("first feed read", small.firstRead, piled.firstRead);
     return 0;
 }

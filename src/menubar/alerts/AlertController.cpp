@@ -294,7 +294,8 @@ void AlertController::pass(const QDateTime &now)
     const double nowMs = double(now.toMSecsSinceEpoch());
 
     // 1. Events to the engine: those the rules can answer for from now until the next pass at the
-    // latest, handed again when the feed or the sample changed, or the clock left them.
+    // latest, each pile of copies of one meeting as one, handed again when the feed or the sample
+    // changed, or the clock left them.
     if (feed.revision() != m_lastRevision || m_testEvent != m_horizonSample) {
         m_lastRevision = feed.revision();
         m_horizonSample = m_testEvent;
@@ -302,7 +303,7 @@ void AlertController::pass(const QDateTime &now)
     }
     if (const std::optional<QString> text =
             m_horizon.handOver(nowMs, double(passCheckMs), reach(feed.alertPrefs())))
-        m_engine->setEvents(*text);
+        m_engine->setEvents(m_copies.fold(*text));
 
     // 2. The gate.
     if (!macOn() && !m_testEvent && !macOnOverrideForShots) {
@@ -508,15 +509,15 @@ void AlertController::dismiss(const DueAlert &alert)
 
 void AlertController::mark(const DueAlert &alert, bool shared, QVariantMap entry)
 {
-    QStringList keys;
+    // The copies folded before the rules judged them share the share key of the copy that stood for
+    // them.
     QStringList shares;
     for (const DueAlert &copy : m_copies.of(alert)) {
-        keys.append(copy.key);
         // Nothing about the sample leaves this computer.
         if (shared && !copy.isTest && !copy.share.isEmpty() && !shares.contains(copy.share))
             shares.append(copy.share);
     }
-    m_state.mark(keys, entry, now());
+    m_state.mark(m_copies.keysOf(alert), entry, now());
     if (AlertState::isDismissal(entry))
         for (const QString &share : std::as_const(shares))
             feed().recordHandled(share);

@@ -43,16 +43,17 @@ class CalendarFeed;
 // The menu bar face's live meeting alerts. At each pass (every second while an alert shows, else when
 // the rules say their answer may change, and at once when the wall clock is set or the computer
 // wakes) it hands the rules engine the account feed's events starting near enough to now for the rules
-// to answer for them (`AlertHorizon`), again when the feed's revision moves or the clock leaves them,
-// asks which alerts are due, takes the copies of one meeting as one (`AlertCopies`), and shows the first
-// full alert as a centred card on the display under the pointer or full-screen on every display, else
-// the first banner in the top-right corner; while the microphone is in use full alerts come as banners
-// when the person asked for quiet on calls. Join, snooze, open and dismiss mark the per-alert state of
-// every copy ("tc-alert-state", kept 48 hours) that the rules read back; joins and dismissals reach the
-// person's other computers through the feed, and theirs come back through `mergeHandled`.
+// to answer for them (`AlertHorizon`), a pile of copies of one meeting as its first copy, again when the
+// feed's revision moves or the clock leaves them, asks which alerts are due, takes the copies of one
+// meeting as one (`AlertCopies`), and shows the first full alert as a centred card on the display under
+// the pointer or full-screen on every display, else the first banner in the top-right corner; while the
+// microphone is in use full alerts come as banners when the person asked for quiet on calls. Join,
+// snooze, open and dismiss mark the per-alert state of every copy ("tc-alert-state", kept 48 hours) that
+// the rules read back; joins and dismissals reach the person's other computers through the feed, and
+// theirs come back through `mergeHandled`.
 //
-// The timing of alerts is the rules' answer; the controller only gates the pass, joins copies, splits
-// full alerts from banners, applies quiet-on-call and shows the first of each kind.
+// The timing of alerts is the rules' answer; the controller only gates the pass, folds and joins copies,
+// splits full alerts from banners, applies quiet-on-call and shows the first of each kind.
 //
 // One process-wide instance, `shared()`, made on first use and never torn down; when made it becomes the
 // feeds' receiver of alerts handled elsewhere, and the application delegate calls `start()` once, right

@@ -148,6 +148,33 @@ struct AlertWorld
             QCoreApplication::processEvents();
     }
     [[nodiscard]] qsizetype recorded(const QString &event) const { return Stats::recorded().count(event); }
+    // Wraps the rules' due() and nextChange() of the controller's engine so that `handed()` tells the
+    // most events either was handed, and `answered()` the most alerts due() gave back, since each was
+    // last asked.
+    void countRulesWork()
+    {
+        controller->engine().evaluateForSelftest(
+            QStringLiteral("(function () {"
+                           "  var due = TCAlerts.due, next = TCAlerts.nextChange, most = 0, answers = 0;"
+                           "  TCAlerts.due = function (e, s, n, st) {"
+                           "    most = Math.max(most, e.length);"
+                           "    var out = due(e, s, n, st);"
+                           "    answers = Math.max(answers, out.length);"
+                           "    return out; };"
+                           "  TCAlerts.nextChange = function (e, s, n, st) {"
+                           "    most = Math.max(most, e.length); return next(e, s, n, st); };"
+                           "  TCAlerts.handed = function () { var m = most; most = 0; return m; };"
+                           "  TCAlerts.answered = function () { var m = answers; answers = 0; return m; };"
+                           "})();"));
+    }
+    [[nodiscard]] int handed()
+    {
+        return int(controller->engine().call(QStringLiteral("handed"), {}).toDouble());
+    }
+    [[nodiscard]] int answered()
+    {
+        return int(controller->engine().call(QStringLiteral("answered"), {}).toDouble());
+    }
     [[nodiscard]] double nowMs() const { return double(now.toMSecsSinceEpoch()); }
 };
 

@@ -629,9 +629,13 @@ void tst_AlertActions::copiesOfOneMeetingAnswerAsOne()
                         copy.value(QStringLiteral("start")).toString());
     }
     events.append(AlertWorld::call(QStringLiteral("m2"), 2));
+    world.countRulesWork();
     world.setEvents(events);
 
+    // The rules judge the two meetings, each once.
     world.tick();
+    QCOMPARE(world.handed(), 2);
+    QCOMPARE(world.answered(), 2);
     QCOMPARE(world.controller->panelCount(), 1);
     const DueAlert shown = *world.controller->current();
     QCOMPARE(shown.title, QStringLiteral("Team standup"));

@@ -33,19 +33,30 @@ QJsonArray copiesOf(const QString &title, double minutes, int count)
     return copies;
 }
 
-// Wraps the rules' due() and nextChange() of `engine` so that TCAlerts.handed() tells the most events
-// either was handed since it was last asked.
-void countHandedEvents(AlertEngine &engine)
+// `events` with `extra` set on the one at `position`, or on each when `position` is -1; `extra` may
+// name the event's own id with "%1".
+QJsonArray withFields(QJsonArray events, qsizetype position, const QJsonObject &extra)
 {
-    engine.evaluateForSelftest(
-        QStringLiteral("(function () {"
-                       "  var due = TCAlerts.due, next = TCAlerts.nextChange, most = 0;"
-                       "  TCAlerts.due = function (e, s, n, st) { most = Math.max(most, e.length); return "
-                       "due(e, s, n, st); };"
-                       "  TCAlerts.nextChange = function (e, s, n, st) {"
-                       "    most = Math.max(most, e.length); return next(e, s, n, st); };"
-                       "  TCAlerts.handed = function () { var m = most; most = 0; return m; };"
-                       "})();"));
+    for (qsizetype i = 0; i < events.size(); ++i) {
+        if (position >= 0 && i != position) continue;
+        QJsonObject event = events.at(i).toObject();
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            event.insert(it.key(),
+                         it->toString().contains(QStringLiteral("%1"))
+                             ? QJsonValue(it->toString().arg(event.value(QStringLiteral("id")).toString()))
+                             : *it);
+        events.replace(i, event);
+    }
+    return events;
+}
+
+QJsonArray joined(std::initializer_list<QJsonArray> parts)
+{
+    QJsonArray all;
+    for (const QJsonArray &part : parts)
+        for (const QJsonValue &event : part)
+            all.append(event);
+    return all;
 }
 } // namespace
 
@@ -64,6 +75,8 @@ private slots:
     void firstFullAlertWinsAndCountsTheOthers();
     void moreCountsTheOtherMeetingsStartingSoon_data();
     void moreCountsTheOtherMeetingsStartingSoon();
+    void piledCopiesReachTheRulesOnce_data();
+    void piledCopiesReachTheRulesOnce();
     void passesHandTheRulesOnlyTheEventsNearNow_data();
     void passesHandTheRulesOnlyTheEventsNearNow();
     void quietOnCallTurnsFullAlertsIntoBanners_data();
@@ -247,28 +260,21 @@ void tst_AlertController::moreCountsTheOtherMeetingsStartingSoon_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<int>("more");
     QTest::addColumn<QString>("line");
-    auto join = [](std::initializer_list<QJsonArray> parts) {
-        QJsonArray all;
-        for (const QJsonArray &part : parts)
-            for (const QJsonValue &event : part)
-                all.append(event);
-        return all;
-    };
     QTest::addRow("300 copies of the meeting shown")
         << copiesOf(QStringLiteral("Standup"), -3, 300) << QStringLiteral("Standup") << 0 << QString();
     QTest::addRow("300 copies of the next meeting")
-        << join({copiesOf(QStringLiteral("Standup"), -3, 3), copiesOf(QStringLiteral("Review"), 1, 300)})
+        << joined({copiesOf(QStringLiteral("Standup"), -3, 3), copiesOf(QStringLiteral("Review"), 1, 300)})
         << QStringLiteral("Standup") << 1 << QStringLiteral("1 more meeting is starting soon");
     QTest::addRow("meetings already started are not starting soon")
-        << join({copiesOf(QStringLiteral("Standup"), -3, 2), copiesOf(QStringLiteral("Sync"), -2, 5),
-                 copiesOf(QStringLiteral("Review"), 1, 2), copiesOf(QStringLiteral("Planning"), 2, 1)})
+        << joined({copiesOf(QStringLiteral("Standup"), -3, 2), copiesOf(QStringLiteral("Sync"), -2, 5),
+                   copiesOf(QStringLiteral("Review"), 1, 2), copiesOf(QStringLiteral("Planning"), 2, 1)})
         << QStringLiteral("Standup") << 2 << QStringLiteral("2 more meetings are starting soon");
     QTest::addRow("a meeting with a link of its own is another meeting")
-        << join({copiesOf(QStringLiteral("Standup"), 0.5, 2),
-                 QJsonArray{AlertWorld::event(QStringLiteral("other-link"), 0.5,
-                                              {{QStringLiteral("title"), QStringLiteral("Standup")},
-                                               {QStringLiteral("meetLink"),
-                                                QStringLiteral("https://meet.google.com/abc-defg-hij")}})}})
+        << joined({copiesOf(QStringLiteral("Standup"), 0.5, 2),
+                   QJsonArray{AlertWorld::event(QStringLiteral("other-link"), 0.5,
+                                                {{QStringLiteral("title"), QStringLiteral("Standup")},
+                                                 {QStringLiteral("meetLink"),
+                                                  QStringLiteral("https://meet.google.com/abc-defg-hij")}})}})
         << QStringLiteral("Standup") << 1 << QStringLiteral("1 more meeting is starting soon");
 }
 
@@ -293,6 +299,95 @@ void tst_AlertController::moreCountsTheOtherMeetingsStartingSoon()
     QCOMPARE(AlertWorld::card(world.controller->panels().first())->shown().more, line);
 }
 
+void tst_AlertController::piledCopiesReachTheRulesOnce_data()
+{
+    // At 10:59:40, 300 copies of one call at 11:00:30, each its own event: the rules judge each distinct
+    // meeting once, one card shows, one dismissal answers for every copy, and no copy alerts after it.
+    QTest::addColumn<QJsonArray>("events");
+    QTest::addColumn<int>("handed");   // events the rules are handed at each pass
+    QTest::addColumn<int>("answered"); // alerts they give back
+    QTest::addColumn<QString>("shownId");
+    QTest::addColumn<QString>("page");  // the shown alert's page
+    QTest::addColumn<QString>("after"); // what shows once the copies are dismissed; empty: nothing
+    QTest::addColumn<int>("marked");    // copies the dismissal marks
+    const QJsonArray pile = copiesOf(QStringLiteral("Standup"), 0.5, 300);
+    QTest::addRow("300 copies") << pile << 1 << 1 << QStringLiteral("Standup-0") << QString() << QString()
+                                << 300;
+    QTest::addRow("300 copies, each with its own page")
+        << withFields(pile, -1,
+                      {{QStringLiteral("htmlLink"), QStringLiteral("https://calendar.example.com/%1")}})
+        << 1 << 1 << QStringLiteral("Standup-0") << QStringLiteral("https://calendar.example.com/Standup-0")
+        << QString() << 300;
+    QTest::addRow("300 copies beside another call")
+        << joined({pile, QJsonArray{AlertWorld::call(QStringLiteral("m2"), 1)}}) << 2 << 2
+        << QStringLiteral("Standup-0") << QString() << QStringLiteral("Meeting m2") << 300;
+    // What the rules judge on differs, so they judge both; the answer is still one meeting.
+    QTest::addRow("copies on two calendars")
+        << joined({copiesOf(QStringLiteral("Standup"), 0.5, 150),
+                   withFields(copiesOf(QStringLiteral("Standup"), 0.5, 150), -1,
+                              {{QStringLiteral("id"), QStringLiteral("home-%1")},
+                               {QStringLiteral("calendarName"), QStringLiteral("Home")}})})
+        << 2 << 2 << QStringLiteral("Standup-0") << QString() << QString() << 300;
+    QTest::addRow("the first copy declined")
+        << withFields(pile, 0, {{QStringLiteral("response"), QStringLiteral("declined")}}) << 2 << 1
+        << QStringLiteral("Standup-1") << QString() << QString() << 299;
+}
+
+void tst_AlertController::piledCopiesReachTheRulesOnce()
+{
+    QFETCH(QJsonArray, events);
+    QFETCH(int, handed);
+    QFETCH(int, answered);
+    QFETCH(QString, shownId);
+    QFETCH(QString, page);
+    QFETCH(QString, after);
+    QFETCH(int, marked);
+    AlertWorld world;
+    AlertController::setMacOn(true);
+    AlertController::setQuietOnCall(false);
+    world.countRulesWork();
+    world.setEvents(events);
+
+    // Pass after pass while the card shows, the rules are handed the distinct meetings alone.
+    world.tick();
+    for (int pass = 0; pass < 3; ++pass) {
+        QCOMPARE(world.handed(), handed);
+        QCOMPARE(world.answered(), answered);
+        QCOMPARE(world.controller->panelCount(), 1);
+        QVERIFY(!world.controller->banner());
+        QCOMPARE(world.controller->current()->eventID, shownId);
+        QCOMPARE(world.controller->current()->htmlLink, page);
+        world.advance(1);
+    }
+
+    world.controller->actions(*world.controller->current()).dismiss();
+    QCOMPARE(world.controller->panelCount(), 0);
+    // Every copy the rules would alert for is dismissed, those they were never handed included.
+    int dismissed = 0;
+    for (const QJsonValue &value : std::as_const(events)) {
+        const QJsonObject event = value.toObject();
+        const QString key = event.value(QStringLiteral("id")).toString() + QLatin1Char('|') +
+                            event.value(QStringLiteral("start")).toString();
+        const bool copy = event.value(QStringLiteral("title")) == QStringLiteral("Standup") &&
+                          !event.contains(QStringLiteral("response"));
+        QCOMPARE(world.controller->state().value(key).toMap().value(QStringLiteral("dismissed")).toBool(),
+                 copy);
+        dismissed += copy;
+    }
+    QCOMPARE(dismissed, marked);
+    for (int pass = 0; pass < 3; ++pass) {
+        world.advance(1);
+        if (after.isEmpty()) {
+            QVERIFY(!world.controller->current());
+            QCOMPARE(world.controller->panelCount(), 0);
+        } else {
+            QCOMPARE(world.controller->current()->title, after);
+        }
+    }
+    QCOMPARE(world.recorded(QStringLiteral("alert.dismiss")), 1);
+    QCOMPARE(world.recorded(QStringLiteral("alert.shown")), after.isEmpty() ? 1 : 2);
+}
+
 void tst_AlertController::passesHandTheRulesOnlyTheEventsNearNow_data()
 {
     QTest::addColumn<QVariantMap>("prefs");
@@ -311,7 +406,7 @@ void tst_AlertController::passesHandTheRulesOnlyTheEventsNearNow()
     AlertController::setMacOn(true);
     AlertController::setQuietOnCall(false);
     world.setPrefs(prefs);
-    countHandedEvents(world.controller->engine());
+    world.countRulesWork();
     // 3,180 meetings of the feed, a minute apart from 10:00, with no guests or link (banners), and
     // one call at 11:01 among them.
     QJsonArray events;
@@ -323,12 +418,12 @@ void tst_AlertController::passesHandTheRulesOnlyTheEventsNearNow()
     // While the call shows, pass after pass.
     world.tick();
     QCOMPARE(world.controller->current()->title, QStringLiteral("Meeting m1"));
-    const int first = int(world.controller->engine().call(QStringLiteral("handed"), {}).toDouble());
+    const int first = world.handed();
     QVERIFY2(first > 0 && first <= most, qPrintable(QString::number(first)));
     for (int i = 0; i < 20; ++i) {
         world.advance(1);
         QCOMPARE(world.controller->current()->title, QStringLiteral("Meeting m1"));
-        const int handed = int(world.controller->engine().call(QStringLiteral("handed"), {}).toDouble());
+        const int handed = world.handed();
         QVERIFY2(handed <= most, qPrintable(QString::number(handed)));
     }
     // Hours later, and back before them (the wall clock set back): the meetings of then, and the
@@ -338,7 +433,7 @@ void tst_AlertController::passesHandTheRulesOnlyTheEventsNearNow()
         world.tick();
         QVERIFY2(world.controller->banner(), qPrintable(QString::number(minutes)));
         QCOMPARE(world.controller->current()->title, QStringLiteral("Meeting b%1").arg(minutes - 5 + 60));
-        const int handed = int(world.controller->engine().call(QStringLiteral("handed"), {}).toDouble());
+        const int handed = world.handed();
         QVERIFY2(handed > 0 && handed <= most, qPrintable(QString::number(handed)));
     }
 }
