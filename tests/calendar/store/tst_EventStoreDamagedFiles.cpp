@@ -56,6 +56,7 @@ private slots:
 private:
     std::unique_ptr<test::TempHome> m_home;
     QString m_work;
+    QString m_damaged; // the calendar file each row writes
     QStringList m_log;
 };
 
@@ -70,6 +71,7 @@ void tst_EventStoreDamagedFiles::init()
     m_home = std::make_unique<test::TempHome>();
     QVERIFY(VdirFixture::install(EventStore::mainRoot()));
     m_work = EventStore::mainRoot() + QStringLiteral("/ann.lee@example.com/work/");
+    m_damaged = m_work + QStringLiteral("damaged.ics");
     m_log.clear();
     SystemLog::setTap([this](const QString &line) { m_log.append(line); });
 }
@@ -113,8 +115,7 @@ void tst_EventStoreDamagedFiles::damagedFileShowsWhatIsWholeAndIsNamed()
     QFETCH(QByteArray, text);
     QFETCH(QStringList, shown);
     QFETCH(QString, why);
-    const QString path = m_work + QStringLiteral("damaged.ics");
-    QVERIFY(VdirFixture::write(path, text));
+    QVERIFY(VdirFixture::write(m_damaged, text));
     EventStore store;
     const QList<EventRecord> all = store.events(damagedBerlin(3, 6), damagedBerlin(3, 7));
     QList<EventRecord> fromFile;
@@ -132,7 +133,7 @@ void tst_EventStoreDamagedFiles::damagedFileShowsWhatIsWholeAndIsNamed()
 
     const QList<EventIndex::LeftOut> out = store.leftOut();
     QCOMPARE(out.size(), 1);
-    QCOMPARE(out.first().path, path);
+    QCOMPARE(out.first().path, m_damaged);
     QVERIFY2(out.first().why.contains(why), qPrintable(out.first().why));
     // Not shown at all when nothing of it is whole; shown in part otherwise.
     QCOMPARE(out.first().unreadable, shown.isEmpty());
@@ -144,8 +145,9 @@ void tst_EventStoreDamagedFiles::damagedFileShowsWhatIsWholeAndIsNamed()
     QCOMPARE(m_log.filter(QStringLiteral("damaged.ics")).size(), 1);
 
     // Written whole, it is whole again: every event shows and the window names nothing.
-    QVERIFY(VdirFixture::write(path, damagedHead + damagedEvent("First", 9) + damagedEvent("Second", 11) +
-                                         damagedEvent("Third", 13) + "END:VCALENDAR\r\n"));
+    QVERIFY(VdirFixture::write(m_damaged, damagedHead + damagedEvent("First", 9) +
+                                              damagedEvent("Second", 11) + damagedEvent("Third", 13) +
+                                              "END:VCALENDAR\r\n"));
     EventStore mended;
     const QList<EventRecord> whole = mended.events(damagedBerlin(3, 6), damagedBerlin(3, 7));
     QCOMPARE(damagedTitles(whole).count(QStringLiteral("Third")), 1);
@@ -172,8 +174,7 @@ void tst_EventStoreDamagedFiles::damagedFileIsNotWrittenOver()
 {
     QFETCH(QByteArray, text);
     QFETCH(bool, remove);
-    const QString path = m_work + QStringLiteral("damaged.ics");
-    QVERIFY(VdirFixture::write(path, text));
+    QVERIFY(VdirFixture::write(m_damaged, text));
     EventStore store;
     const QList<EventRecord> all = store.events(damagedBerlin(3, 6), damagedBerlin(3, 7));
     const auto first = std::find_if(all.cbegin(), all.cend(),
@@ -187,7 +188,7 @@ void tst_EventStoreDamagedFiles::damagedFileIsNotWrittenOver()
                                              : store.save(edited, EventStore::Span::thisEvent);
     QVERIFY(!result.ok());
     QVERIFY2(result.message.contains(QStringLiteral("ends part way through")), qPrintable(result.message));
-    QCOMPARE(VdirFixture::read(path), text);
+    QCOMPARE(VdirFixture::read(m_damaged), text);
     // A sound file beside it is written as ever.
     const auto review = std::find_if(all.cbegin(), all.cend(), [](const EventRecord &r) {
         return r.title == QLatin1String("Design review");
