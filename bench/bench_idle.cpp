@@ -3,7 +3,13 @@
 // both are started, left to settle, then their CPU time (user and system, every thread) and their
 // wake-ups (context switches of every thread) are read from /proc over the same stretch of time.
 // Prints each as a share of one core and per second, the ratio of the two, and the machine's load.
-//   bench_idle [seconds]    the measured stretch, 120 s unless given
+//
+// A second copy of the application idles beside them with inotify refused (the tests' preload,
+// tests/support/inotify-refusal, as when the user's other programs have used up its instances), in a
+// home and runtime folder of its own over its own copy of the tree: its processor time a minute is
+// set against the first copy's, the floor, as the median of the stretch's minutes (in each of which its
+// watcher reads every calendar file's stamp twice).
+//   bench_idle [seconds]    the measured stretch, 180 s unless given
 // Needs a desktop session with a tray host; without DISPLAY it runs itself under tests/support/x-session.
 #include "BenchRun.h"
 #include "BenchVdir.h"
@@ -13,6 +19,7 @@
 #include <QFile>
 #include <QHash>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -24,7 +31,10 @@
 
 namespace {
 constexpr int idleSettleMs = 40000;
-constexpr int idleDefaultSeconds = 120;
+constexpr int idleDefaultSeconds = 180;
+// The refused copy's figure is taken over windows this long: whole rounds of its watcher's reads, and
+// long enough that the clock ticks /proc counts time in (hundredths of a second) matter little.
+constexpr int idleWindowSeconds = 60;
 
 struct IdleSample
 {
@@ -76,41 +86,75 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(10, std::atoi(argv[1])) : idleDefaultSeconds;
 
-    // The 10,000-event tree in a home of the bench's own.
+    // The 10,000-event tree in a home of the bench's own, and a copy in the refused copy's home.
     QTemporaryDir home;
+    QTemporaryDir refusedHome;
+    const auto homeFolder = [](const QTemporaryDir &dir, const char *name) {
+        return dir.path() + QLatin1Char('/') + QString::fromLatin1(name);
+    };
     for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
-        qputenv(name, (home.path() + QLatin1Char('/') + QString::fromLatin1(name)).toUtf8());
+        qputenv(name, homeFolder(home, name).toUtf8());
     qputenv("HOME", home.path().toUtf8());
     benchvdir::Tree().write();
+    benchvdir::Tree refusedTree;
+    refusedTree.root =
+        homeFolder(refusedHome, "XDG_DATA_HOME") + QStringLiteral("/tessel-calendar/calendars");
+    refusedTree.write();
 
     QProcess ours;
+    QProcess refused;
     QProcess bare;
-    for (QProcess *process : {&ours, &bare}) {
+    for (QProcess *process : {&ours, &refused, &bare}) {
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process->setStandardOutputFile(QProcess::nullDevice());
     }
+    // A runtime folder of its own too: there the first copy would answer that it already runs.
+    QProcessEnvironment refusedEnvironment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+        refusedEnvironment.insert(QString::fromLatin1(name), homeFolder(refusedHome, name));
+    const QString refusedRuntime = homeFolder(refusedHome, "run");
+    QDir().mkpath(refusedRuntime);
+    QFile::setPermissions(refusedRuntime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    refusedEnvironment.insert(QStringLiteral("HOME"), refusedHome.path());
+    refusedEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), refusedRuntime);
+    refusedEnvironment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TESSEL_INOTIFY_REFUSAL));
+    refusedEnvironment.insert(QStringLiteral("TESSEL_INOTIFY_REFUSES"), QStringLiteral("instances"));
+    refused.setProcessEnvironment(refusedEnvironment);
     ours.start(QStringLiteral(TESSEL_APP_BINARY), {});
+    refused.start(QStringLiteral(TESSEL_APP_BINARY), {});
     bare.start(QStringLiteral(TESSEL_BARE_TRAY), {});
-    if (!ours.waitForStarted(20000) || !bare.waitForStarted(20000)) {
+    if (!ours.waitForStarted(20000) || !refused.waitForStarted(20000) || !bare.waitForStarted(20000)) {
         std::fprintf(stderr, "bench_idle: a program did not start\n");
         return 2;
     }
+    const auto allRunning = [&] {
+        return ours.state() == QProcess::Running && refused.state() == QProcess::Running &&
+               bare.state() == QProcess::Running;
+    };
     // Launch work (the store's first load, the window's first pages) is over well before this.
     benchrun::runUntil(idleSettleMs);
-    if (ours.state() != QProcess::Running || bare.state() != QProcess::Running) {
+    if (!allRunning()) {
         std::fprintf(stderr, "bench_idle: a program ended while settling\n");
         return 2;
     }
 
+    // The stretch in windows, the last one taking what is left: the first sample and the last are the
+    // whole stretch's.
     const QString loadBefore = idleLoad();
-    const IdleSample oursBefore = idleSample(ours.processId());
+    std::vector<int> windows(size_t(std::max(1, seconds / idleWindowSeconds)), idleWindowSeconds);
+    windows.back() = seconds - idleWindowSeconds * int(windows.size() - 1);
+    std::vector<IdleSample> oursSamples{idleSample(ours.processId())};
+    std::vector<IdleSample> refusedSamples{idleSample(refused.processId())};
     const IdleSample bareBefore = idleSample(bare.processId());
-    benchrun::runUntil(seconds * 1000);
-    const IdleSample oursAfter = idleSample(ours.processId());
+    for (const int window : windows) {
+        benchrun::runUntil(window * 1000);
+        oursSamples.push_back(idleSample(ours.processId()));
+        refusedSamples.push_back(idleSample(refused.processId()));
+    }
     const IdleSample bareAfter = idleSample(bare.processId());
     const QString loadAfter = idleLoad();
-    const bool running = ours.state() == QProcess::Running && bare.state() == QProcess::Running;
-    for (QProcess *process : {&ours, &bare}) {
+    const bool running = allRunning();
+    for (QProcess *process : {&ours, &refused, &bare}) {
         process->terminate();
         if (!process->waitForFinished(5000)) process->kill();
     }
@@ -118,6 +162,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_idle: a program ended while measured\n");
         return 1;
     }
+    const IdleSample &oursBefore = oursSamples.front();
+    const IdleSample &oursAfter = oursSamples.back();
 
     const auto share = [seconds](const IdleSample &from, const IdleSample &to) {
         return (to.cpuSeconds - from.cpuSeconds) / seconds * 100.0;
@@ -134,13 +180,32 @@ int main(int argc, char **argv)
     std::printf("build: %s; %d s idle after %d s settling, window open, 10,000 events; load %s -> %s\n",
                 TESSEL_BUILD_TYPE, seconds, idleSettleMs / 1000, qPrintable(loadBefore),
                 qPrintable(loadAfter));
-    std::printf("%-26s %8.3f %% of a core %8.1f wake-ups/s\n", "Tessel Calendar", oursShare,
+    std::printf("%-34s %8.3f %% of a core %8.1f wake-ups/s\n", "Tessel Calendar", oursShare,
                 wakeups(oursBefore, oursAfter));
-    std::printf("%-26s %8.3f %% of a core %8.1f wake-ups/s\n", "bare Qt tray (floor)", bareShare,
+    std::printf("%-34s %8.3f %% of a core %8.1f wake-ups/s\n", "Tessel Calendar, inotify refused",
+                share(refusedSamples.front(), refusedSamples.back()),
+                wakeups(refusedSamples.front(), refusedSamples.back()));
+    std::printf("%-34s %8.3f %% of a core %8.1f wake-ups/s\n", "bare Qt tray (floor)", bareShare,
                 wakeups(bareBefore, bareAfter));
     // The floor's time is counted in whole clock ticks: at least one is assumed for the ratio.
     const double floorShare = std::max(bareShare, 1.0 / double(sysconf(_SC_CLK_TCK)) / seconds * 100.0);
     std::printf("ratio to the floor: %.1fx (the floor counted as at least one clock tick)\n",
                 oursShare / floorShare);
+
+    // Processor seconds a minute in each window, for the copy with inotify and the one without.
+    const auto perMinute = [&windows](const std::vector<IdleSample> &samples) {
+        std::vector<double> out;
+        for (size_t i = 0; i < windows.size(); ++i)
+            out.push_back((samples[i + 1].cpuSeconds - samples[i].cpuSeconds) * 60.0 / windows[i]);
+        return out;
+    };
+    const double withInotify = benchrun::median(perMinute(oursSamples));
+    const double withoutInotify = benchrun::median(perMinute(refusedSamples));
+    const double tick = 60.0 / idleWindowSeconds / double(sysconf(_SC_CLK_TCK));
+    std::printf(
+        "inotify refused: %.3f s of processor time a minute, against %.3f s with inotify (floor), "
+        "medians of %zu windows of %d s; ratio %.1fx (the floor counted as at least one clock tick)\n",
+        withoutInotify, withInotify, windows.size(), idleWindowSeconds,
+        withoutInotify / std::max(withInotify, tick));
     return 0;
 }

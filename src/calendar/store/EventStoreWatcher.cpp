@@ -42,6 +42,8 @@ struct EventStoreWatcher::PollLink
 {
     QMutex lock;
     EventStoreWatcher *owner = nullptr;
+    quint64 generation = 0; // the watcher's current roots
+    bool looking = false;   // a look runs: the timer starts no other
 };
 
 EventStoreWatcher::EventStoreWatcher(QObject *parent) : QObject(parent), m_link(std::make_shared<PollLink>())
@@ -259,22 +261,30 @@ void EventStoreWatcher::startPolling()
         m_pending.folders = true;
     }
     m_poll = std::make_shared<VdirPoll>(roots);
-    ++m_pollGeneration;
-    m_looks = 0;
+    {
+        QMutexLocker lock(&m_link->lock);
+        m_link->generation = ++m_pollGeneration;
+    }
     m_pollTimer.start();
     startLook();
 }
 
 void EventStoreWatcher::startLook()
 {
-    if (m_looking || !m_poll) return;
-    m_looking = true;
-    const bool everyFile = ++m_looks % pollWalkEvery == 0;
-    WorkerPool::outside().start([poll = m_poll, link = m_link, generation = m_pollGeneration, everyFile] {
+    if (!m_poll) return;
+    {
+        QMutexLocker lock(&m_link->lock);
+        if (m_link->looking) return;
+        m_link->looking = true;
+    }
+    WorkerPool::outside().start([poll = m_poll, link = m_link, generation = m_pollGeneration] {
         const bool first = !poll->taken();
-        const VdirPoll::Found found = poll->look(everyFile);
+        const VdirPoll::Found found = poll->look();
         QMutexLocker lock(&link->lock);
-        if (EventStoreWatcher *owner = link->owner)
+        link->looking = false;
+        // A look that found nothing, as most do, leaves the watcher's thread asleep.
+        const bool news = first || found.folders || !found.files.isEmpty() || generation != link->generation;
+        if (EventStoreWatcher *owner = link->owner; owner && news)
             QMetaObject::invokeMethod(
                 owner,
                 [owner, generation, first, found] {
@@ -286,7 +296,6 @@ void EventStoreWatcher::startLook()
 
 void EventStoreWatcher::takeLook(quint64 generation, bool first, const QSet<QString> &files, bool folders)
 {
-    m_looking = false;
     if (generation != m_pollGeneration) {
         // The roots changed while it looked: the new ones are looked at now.
         startLook();

@@ -23,9 +23,10 @@ class VdirPoll;
 // inotify's instances and watches are shared by every program of the user (128 instances by default),
 // so it may refuse: the watcher then looks at the trees' stamps instead (`VdirPoll`), every `pollMs`,
 // on a worker of the shared outside pool, and hands what it found back to its own thread; the main
-// thread never walks a tree. A folder's stamp is read each time and its files' when it moved, every
-// file's only every `pollWalkEvery` looks (for a write in place). Until the first look has taken the
-// stamps, and once after it, everything counts as changed.
+// thread never walks a tree. A folder's stamp is read each time and its files' when it moved, and a
+// slice of the files' each time, so that a file written in place is seen within
+// `VdirPoll::sweepLooks` looks (half a minute at the default interval). Until the first look has taken
+// the stamps, and once after it, everything counts as changed.
 //
 // It also keeps what changed for the event store's index: the files written, moved or removed, and
 // whether a folder came, went or changed. `takeChanges` may run on any thread: with inotify it first
@@ -43,9 +44,6 @@ public:
     };
 
     static constexpr int defaultPollMs = 2000;
-    // One look in this many reads every file's stamp: once a minute at the default interval, a few
-    // hundredths of a second for 10,000 files.
-    static constexpr int pollWalkEvery = 30;
 
     explicit EventStoreWatcher(QObject *parent = nullptr);
     ~EventStoreWatcher() override;
@@ -98,8 +96,6 @@ private:
     std::shared_ptr<VdirPoll> m_poll;
     std::shared_ptr<PollLink> m_link;
     quint64 m_pollGeneration = 0;
-    bool m_looking = false;
-    int m_looks = 0;
 };
 
 } // namespace tessel::calendar

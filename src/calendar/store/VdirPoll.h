@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-struct stat;
+#include <vector>
 
 namespace tessel::calendar {
 
@@ -18,9 +18,11 @@ namespace tessel::calendar {
 //
 // A look costs a stat of each root, account and calendar folder; only a folder whose own stamp moved
 // (a file made, renamed or removed in it) is listed again and its files' stamps read. A file written
-// in place leaves its folder's stamp alone, so a look asked for `everyFile` reads every file's stamp.
-// A stamp as new as the file system's clock may hide a second change made within the same tick: such a
-// folder is listed again at the next look, and such a file named once more once its stamp has settled.
+// in place leaves its folder's stamp alone: each look also reads the stamps of the next slice of the
+// calendar files, by name, without a listing, so that every file's stamp is read within `sweepLooks`
+// looks whatever the size of the trees. A stamp as new as the file system's clock may hide a second
+// change made within the same tick: such a folder is listed again at the next look, and such a file
+// named once more once its stamp has settled.
 //
 // A plain value without a thread of its own: one look at a time, on whichever thread runs it (the
 // watcher's worker). Paths are named as the watcher names them: the root as given, then each folder's
@@ -34,29 +36,49 @@ public:
         bool folders = false;
     };
 
+    // Looks in which every calendar file's stamp is read at least once.
+    static constexpr int sweepLooks = 15;
+
     explicit VdirPoll(QStringList roots);
 
     // The first look takes the stamps and finds nothing.
-    [[nodiscard]] Found look(bool everyFile);
+    [[nodiscard]] Found look();
     [[nodiscard]] bool taken() const { return m_taken; }
 
 private:
     using Stamp = FileStamp;
+    struct File
+    {
+        QByteArray name;
+        Stamp stamp;
+    };
     struct Folder
     {
         Stamp stamp;
-        int depth = 0;                  // 0 a root, 1 an account, 2 a calendar
-        QStringList folders;            // the folders in it, as last listed (in a calendar, their names)
-        QHash<QByteArray, Stamp> files; // a calendar folder's files by name, as last listed
-        bool settling = false;          // one of them is fresh
+        int depth = 0;           // 0 a root, 1 an account, 2 a calendar
+        QStringList folders;     // the folders in it, as last listed (in a calendar, their names)
+        std::vector<File> files; // a calendar folder's files by name, as last listed or read since
+        bool settling = false;   // one of them is fresh
+        quint64 look = 0;        // the last look that reached it
     };
 
-    // Looks at the folder `path` at `depth` and below, into `now`; notes what changed in `found`.
-    void lookAt(const QString &path, int depth, bool everyFile, QHash<QString, Folder> &now, Found &found);
-    void listFiles(const QString &path, const Folder *before, Folder &folder, Found &found) const;
+    // Looks at the folder `path` at `depth` and below; notes what changed in `found`.
+    void lookAt(const QString &path, int depth, Found &found);
+    void listFiles(const QString &path, Folder &folder, Found &found) const;
+    // Reads the stamps of the next slice of the calendar files.
+    void sweep(Found &found);
+    // Reads the stamps of up to `count` files of `folder` from `m_sweepFile`; how many it read.
+    qsizetype sweepFolder(const QString &path, Folder &folder, qsizetype count, Found &found);
+    // Whether a file's stamp, read again, tells of a change (or of a fresh stamp that has settled).
+    [[nodiscard]] static bool differs(const Stamp &before, const Stamp &now);
 
     const QStringList m_roots;
     QHash<QString, Folder> m_folders;
+    QStringList m_calendars; // the calendar folders, sorted: the sweep's order
+    bool m_calendarsMoved = false;
+    QString m_sweepFolder; // where the sweep goes on: this folder (or the next one) at this file
+    qsizetype m_sweepFile = 0;
+    quint64 m_looks = 0;
     bool m_taken = false;
     qint64 m_lookNs = 0; // the clock when the look began
 };

@@ -10,6 +10,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <stdatomic.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -32,14 +33,36 @@ static int refusal_refuses(const char *what)
     return strcmp(refused, what) == 0;
 }
 
-static void *refusal_next(const char *name)
+// The next definition of `name` (libc's), looked up once into `slot`: a lookup at each call would cost
+// more than the call itself.
+static void *refusal_next(_Atomic(void *) *slot, const char *name)
 {
-    return dlsym(RTLD_NEXT, name);
+    void *next = atomic_load_explicit(slot, memory_order_relaxed);
+    if (!next) {
+        next = dlsym(RTLD_NEXT, name);
+        atomic_store_explicit(slot, next, memory_order_relaxed);
+    }
+    return next;
+}
+
+// Asked once a thread (and again in a child after a fork): a look costs the stat it counts and no call
+// to the kernel more, so a process measured with the refusal preloaded spends what it would without it.
+static __thread int refusal_main_thread = -1;
+
+static void refusal_forked(void)
+{
+    refusal_main_thread = -1;
+}
+
+__attribute__((constructor)) static void refusal_start(void)
+{
+    pthread_atfork(NULL, NULL, refusal_forked);
 }
 
 static int refusal_on_main_thread(void)
 {
-    return (pid_t)syscall(SYS_gettid) == getpid();
+    if (refusal_main_thread < 0) refusal_main_thread = (pid_t)syscall(SYS_gettid) == getpid();
+    return refusal_main_thread;
 }
 
 static void refusal_look(const char *path)
@@ -80,7 +103,8 @@ DIR *opendir(const char *path)
     if (refusal_on_main_thread() && refusal_listed_under[0] &&
         strncmp(path, refusal_listed_under, strlen(refusal_listed_under)) == 0)
         atomic_fetch_add(&refusal_main_listings, 1);
-    DIR *(*real)(const char *) = (DIR * (*)(const char *)) refusal_next("opendir");
+    static _Atomic(void *) next;
+    DIR *(*real)(const char *) = (DIR * (*)(const char *)) refusal_next(&next, "opendir");
     return real(path);
 }
 
@@ -91,7 +115,8 @@ int inotify_init(void)
         errno = EMFILE;
         return -1;
     }
-    int (*real)(void) = (int (*)(void))refusal_next("inotify_init");
+    static _Atomic(void *) next;
+    int (*real)(void) = (int (*)(void))refusal_next(&next, "inotify_init");
     return real();
 }
 
@@ -102,7 +127,8 @@ int inotify_init1(int flags)
         errno = EMFILE;
         return -1;
     }
-    int (*real)(int) = (int (*)(int))refusal_next("inotify_init1");
+    static _Atomic(void *) next;
+    int (*real)(int) = (int (*)(int))refusal_next(&next, "inotify_init1");
     return real(flags);
 }
 
@@ -113,61 +139,71 @@ int inotify_add_watch(int fd, const char *path, uint32_t mask)
         errno = ENOSPC;
         return -1;
     }
+    static _Atomic(void *) next;
     int (*real)(int, const char *, uint32_t) =
-        (int (*)(int, const char *, uint32_t))refusal_next("inotify_add_watch");
+        (int (*)(int, const char *, uint32_t))refusal_next(&next, "inotify_add_watch");
     return real(fd, path, mask);
 }
 
 int stat(const char *path, struct stat *buf)
 {
     refusal_look(path);
-    int (*real)(const char *, struct stat *) = (int (*)(const char *, struct stat *))refusal_next("stat");
+    static _Atomic(void *) next;
+    int (*real)(const char *, struct stat *) =
+        (int (*)(const char *, struct stat *))refusal_next(&next, "stat");
     return real(path, buf);
 }
 
 int stat64(const char *path, struct stat64 *buf)
 {
     refusal_look(path);
+    static _Atomic(void *) next;
     int (*real)(const char *, struct stat64 *) =
-        (int (*)(const char *, struct stat64 *))refusal_next("stat64");
+        (int (*)(const char *, struct stat64 *))refusal_next(&next, "stat64");
     return real(path, buf);
 }
 
 int lstat(const char *path, struct stat *buf)
 {
     refusal_look(path);
-    int (*real)(const char *, struct stat *) = (int (*)(const char *, struct stat *))refusal_next("lstat");
+    static _Atomic(void *) next;
+    int (*real)(const char *, struct stat *) =
+        (int (*)(const char *, struct stat *))refusal_next(&next, "lstat");
     return real(path, buf);
 }
 
 int lstat64(const char *path, struct stat64 *buf)
 {
     refusal_look(path);
+    static _Atomic(void *) next;
     int (*real)(const char *, struct stat64 *) =
-        (int (*)(const char *, struct stat64 *))refusal_next("lstat64");
+        (int (*)(const char *, struct stat64 *))refusal_next(&next, "lstat64");
     return real(path, buf);
 }
 
 int fstatat(int dir, const char *path, struct stat *buf, int flags)
 {
     refusal_look(path);
+    static _Atomic(void *) next;
     int (*real)(int, const char *, struct stat *, int) =
-        (int (*)(int, const char *, struct stat *, int))refusal_next("fstatat");
+        (int (*)(int, const char *, struct stat *, int))refusal_next(&next, "fstatat");
     return real(dir, path, buf, flags);
 }
 
 int fstatat64(int dir, const char *path, struct stat64 *buf, int flags)
 {
     refusal_look(path);
+    static _Atomic(void *) next;
     int (*real)(int, const char *, struct stat64 *, int) =
-        (int (*)(int, const char *, struct stat64 *, int))refusal_next("fstatat64");
+        (int (*)(int, const char *, struct stat64 *, int))refusal_next(&next, "fstatat64");
     return real(dir, path, buf, flags);
 }
 
 int statx(int dir, const char *path, int flags, unsigned int mask, struct statx *buf)
 {
     refusal_look(path);
+    static _Atomic(void *) next;
     int (*real)(int, const char *, int, unsigned int, struct statx *) =
-        (int (*)(int, const char *, int, unsigned int, struct statx *))refusal_next("statx");
+        (int (*)(int, const char *, int, unsigned int, struct statx *))refusal_next(&next, "statx");
     return real(dir, path, flags, mask, buf);
 }
