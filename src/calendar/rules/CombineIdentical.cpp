@@ -18,9 +18,17 @@ bool CombineIdentical::on()
 
 QString CombineIdentical::copyKey(const Occurrence &o)
 {
-    return TextCut::trimSpaces(o.title.toLower()) + QLatin1Char('|') + QString::number(wholeT(o.start)) +
-           QLatin1Char('|') + QString::number(wholeT(o.end)) + QLatin1Char('|') +
-           (o.isAllDay ? QLatin1String("true") : QLatin1String("false"));
+    const QString title = TextCut::trimSpaces(o.title.toLower());
+    const QString start = QString::number(wholeT(o.start));
+    const QString end = QString::number(wholeT(o.end));
+    const QLatin1StringView allDay = o.isAllDay ? QLatin1StringView("true") : QLatin1StringView("false");
+    // Made to its size: the calendar keeps the key of every occurrence it holds, and one grown piece
+    // by piece keeps the room it grew by.
+    QString key;
+    key.reserve(title.size() + start.size() + end.size() + allDay.size() + 3);
+    key.append(title).append(QLatin1Char('|')).append(start).append(QLatin1Char('|')).append(end);
+    key.append(QLatin1Char('|')).append(allDay);
+    return key;
 }
 
 QList<Occurrence> CombineIdentical::apply(const QList<Occurrence> &occurrences,

@@ -122,7 +122,7 @@ void CalendarLoader::Memo::keep(const Key &key, const Fetched &fetched, LoadPatc
 }
 
 std::optional<CalendarLoader::Fetched> CalendarLoader::Memo::patch(const Key &since, const Key &now,
-                                                                   const QList<EventRecord> &records,
+                                                                   const RecordList &records,
                                                                    const QStringList &files)
 {
     if (since.generation == 0 || now.generation == 0 || since.settings != now.settings) return std::nullopt;
@@ -225,7 +225,8 @@ CalendarLoader::Fetched CalendarLoader::fetchNow(const EventStore &events, const
             return *kept;
     quint64 generation = 0;
     EventIndex::Delta delta;
-    const QList<EventRecord> records = events.events(from, to, calendarIDs, &generation, &delta);
+    // The answer's instances, each made into its record only where it is mapped afresh.
+    const RecordList records = events.instances(from, to, calendarIDs, &generation, &delta);
     // A read the quit stopped on its way answers nothing, and nothing of it is kept.
     if (loaderStopping()) return {};
     const Memo::Key key{generation, from, to, calendarIDs, settings};
@@ -239,7 +240,7 @@ CalendarLoader::Fetched CalendarLoader::fetchNow(const EventStore &events, const
     }
     Fetched out;
     if (!memo) {
-        const QList<Occurrence> unfiltered = OccurrenceMapping::layered(records);
+        const QList<Occurrence> unfiltered = OccurrenceMapping::layered(records.toList());
         if (loaderStopping()) return {};
         out.list = CombineIdentical::apply(HiddenEvents::drop(unfiltered));
         out.unfiltered = unfiltered;

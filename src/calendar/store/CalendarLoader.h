@@ -6,6 +6,7 @@
 #include "calendar/rules/Agenda.h"
 #include "calendar/store/LoadPatch.h"
 #include "calendar/store/MappedSeries.h"
+#include "calendar/store/RecordList.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -69,8 +70,8 @@ public:
         // The work of `since` brought up to `now`, whose answer `records` is that of `since` with
         // the records of `files` made again (see `LoadPatch`), and kept; none when nothing of
         // `since` is kept or the patch declines.
-        [[nodiscard]] std::optional<Fetched>
-        patch(const Key &since, const Key &now, const QList<EventRecord> &records, const QStringList &files);
+        [[nodiscard]] std::optional<Fetched> patch(const Key &since, const Key &now,
+                                                   const RecordList &records, const QStringList &files);
         // Keeps `made` as the work of `key`, and answers it; when it holds the same lists as the
         // last work kept for the same window and calendars (made again after a settings change
         // that touched nothing here, say), that work is kept and answered instead, generation and all.

@@ -505,6 +505,12 @@ std::shared_ptr<const IcsSeries::FileParse> EventIndex::file(const CalendarFolde
 QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to,
                                       const QStringList &calendarIDs, quint64 *answerGeneration, Delta *delta)
 {
+    return instances(from, to, calendarIDs, answerGeneration, delta).toList();
+}
+
+RecordList EventIndex::instances(const QDateTime &from, const QDateTime &to, const QStringList &calendarIDs,
+                                 quint64 *answerGeneration, Delta *delta)
+{
     if (answerGeneration) *answerGeneration = 0;
     if (delta) *delta = Delta{};
     QMutexLocker read(&m_readLock);
@@ -707,30 +713,25 @@ QList<EventRecord> EventIndex::events(const QDateTime &from, const QDateTime &to
     // Merge: start, then event id; ties keep folder, file and instance order.
     const qint64 fromMs = from.toMSecsSinceEpoch();
     const qint64 toMs = to.toMSecsSinceEpoch();
-    struct Ref
-    {
-        qint64 startMs;
-        const Expansion *expansion;
-        qsizetype index;
-    };
-    std::vector<Ref> refs;
-    refs.reserve(size_t(total));
+    // The answer holds the instances where the windows keep them (and the expansions, should a window
+    // let them go): its reader makes the records it needs, one at a time.
+    std::vector<RecordList::Ref> order;
+    std::vector<std::shared_ptr<const Expansion>> held;
     for (const Slot &s : picked) {
         if (!s.expansion) continue;
+        held.push_back(s.expansion);
         for (qsizetype i = 0; i < s.expansion->size(); ++i) {
             if (part && !s.expansion->overlaps(i, fromMs, toMs)) continue;
-            refs.push_back({s.expansion->startMs[size_t(i)], s.expansion.get(), i});
+            order.push_back({s.expansion.get(), i});
         }
     }
-    std::stable_sort(refs.begin(), refs.end(), [](const Ref &a, const Ref &b) {
-        if (a.startMs != b.startMs) return a.startMs < b.startMs;
+    std::stable_sort(order.begin(), order.end(), [](const RecordList::Ref &a, const RecordList::Ref &b) {
+        const qint64 aMs = a.expansion->startMs[size_t(a.index)];
+        const qint64 bMs = b.expansion->startMs[size_t(b.index)];
+        if (aMs != bMs) return aMs < bMs;
         return a.expansion->eventID(a.index) < b.expansion->eventID(b.index);
     });
-    // The records are made here, for the caller alone: the window keeps its instances, not these.
-    QList<EventRecord> out;
-    out.reserve(qsizetype(refs.size()));
-    for (const Ref &r : refs)
-        out.append(r.expansion->record(r.index));
+    RecordList out(std::move(held), std::move(order));
     // Noted only while nothing changed meanwhile; a later read answers the change.
     if (generation == m_generation) {
         Answer &answer = w.answers[answerKey];

@@ -8,6 +8,7 @@
 #include "calendar/store/KeptWindows.h"
 #include "calendar/store/LateFileReads.h"
 #include "calendar/store/LeftOutFiles.h"
+#include "calendar/store/RecordList.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -85,6 +86,10 @@ public:
     [[nodiscard]] QList<EventRecord> events(const QDateTime &from, const QDateTime &to,
                                             const QStringList &calendarIDs, quint64 *generation = nullptr,
                                             Delta *delta = nullptr);
+    // The same answer with each record made only when read (see `RecordList`).
+    [[nodiscard]] RecordList instances(const QDateTime &from, const QDateTime &to,
+                                       const QStringList &calendarIDs, quint64 *generation = nullptr,
+                                       Delta *delta = nullptr);
     // The generation `events` would name its answer with now, without making the answer; 0 when it
     // would make one afresh or patched (something changed, or the question is new).
     [[nodiscard]] quint64 currentAnswer(const QDateTime &from, const QDateTime &to,

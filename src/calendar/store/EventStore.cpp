@@ -318,6 +318,12 @@ QList<EventRecord> EventStore::events(const QDateTime &from, const QDateTime &to
     return m_index->events(from, to, calendarIDs, generation, delta);
 }
 
+RecordList EventStore::instances(const QDateTime &from, const QDateTime &to, const QStringList &calendarIDs,
+                                 quint64 *generation, EventIndex::Delta *delta) const
+{
+    return m_index->instances(from, to, calendarIDs, generation, delta);
+}
+
 quint64 EventStore::currentAnswer(const QDateTime &from, const QDateTime &to,
                                   const QStringList &calendarIDs) const
 {

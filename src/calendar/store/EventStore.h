@@ -86,6 +86,10 @@ public:
     [[nodiscard]] QList<EventRecord> events(const QDateTime &from, const QDateTime &to,
                                             const QStringList &calendarIDs, quint64 *generation,
                                             EventIndex::Delta *delta = nullptr) const;
+    // As above, with each record made only when read (see `RecordList`).
+    [[nodiscard]] RecordList instances(const QDateTime &from, const QDateTime &to,
+                                       const QStringList &calendarIDs = {}, quint64 *generation = nullptr,
+                                       EventIndex::Delta *delta = nullptr) const;
     // The generation `events` would name its answer with now, without making it; 0 when the answer
     // would not be the one named before (see `EventIndex::currentAnswer`).
     [[nodiscard]] quint64 currentAnswer(const QDateTime &from, const QDateTime &to,

@@ -103,6 +103,8 @@ IcsSeries::FileParse IcsSeries::parseFile(const QByteArray &text, const Calendar
             else if (!series.m_master)
                 series.m_master = std::move(*c);
         }
+        // Room for one series an event: a file of one series' many overrides gives most of it back.
+        out.series.squeeze();
         out.ignoredLines = reader.ignoredLines();
         out.stop = reader.stop();
         out.damage = reader.damage();
@@ -144,9 +146,8 @@ IcsSeries::FileParse IcsSeries::parseFile(const QByteArray &text, const Calendar
         }
         series.m_reachSecs = reach;
         // Each event read and each excluded or added date is a step; so is each of a rule's.
-        steps += 1 +
-                 (series.m_master ? series.m_master->exdates.size() + series.m_master->rdates.size() : 0) +
-                 series.m_overrides.size() + series.settle(cancel);
+        steps += 1 + (series.m_master ? series.m_master->rdates.size() : 0) + series.m_overrides.size() +
+                 series.settle(cancel);
         if (stepLimit > 0 && steps > stepLimit) {
             out.series.clear();
             out.deferred = true;
@@ -278,6 +279,7 @@ qint64 IcsSeries::settle(const std::atomic<bool> *cancel)
         seen.insert(ms);
         return false;
     });
+    m_overrides.squeeze();
     for (const Component &o : std::as_const(m_overrides))
         m_overriddenMs.push_back(o.recurrenceId->instant().toMSecsSinceEpoch());
     std::sort(m_overriddenMs.begin(), m_overriddenMs.end());
@@ -287,6 +289,9 @@ qint64 IcsSeries::settle(const std::atomic<bool> *cancel)
         m.excludedMs.push_back(ex.kind == IcsTime::Kind::date ? ex.date.startOfDay().toMSecsSinceEpoch()
                                                               : ex.instant().toMSecsSinceEpoch());
     std::sort(m.excludedMs.begin(), m.excludedMs.end());
+    // Each excluded date is a step; the series walks on their instants alone from here.
+    taken += m.exdates.size();
+    m.exdates = QList<IcsTime>();
     const qint64 startDay = m.start.date.toJulianDay();
     const int startSec = m.start.kind == IcsTime::Kind::date ? 0 : m.start.time.msecsSinceStartOfDay() / 1000;
     for (const QString &text : std::as_const(m.rrules)) {

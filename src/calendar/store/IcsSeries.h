@@ -97,7 +97,7 @@ public:
         std::optional<IcsTime> recurrenceId;
         QStringList rrules;
         QList<IcsTime> rdates;
-        QList<IcsTime> exdates;
+        QList<IcsTime> exdates; // read into `excludedMs` once the series is settled, then let go
         // The rules read for walking (`rrules` in order; none for one that cannot be walked) and, for
         // a rule on another calendar scale, its index in `rrules` to walk through libical.
         QList<std::optional<IcsRule>> rules;

@@ -42,9 +42,9 @@ bool LoadPatch::keptFirstCopies(const OccurrenceList &unfiltered, const QStringL
     return at == list.size();
 }
 
-std::optional<LoadPatch::Lists> LoadPatch::apply(const Lists &before, Basis &basis,
-                                                 const QList<EventRecord> &records, const QStringList &files,
-                                                 MappedSeries &mapping, quint64 settings)
+std::optional<LoadPatch::Lists> LoadPatch::apply(const Lists &before, Basis &basis, const RecordList &records,
+                                                 const QStringList &files, MappedSeries &mapping,
+                                                 quint64 settings)
 {
     if (!basis.plain || files.isEmpty()) return std::nullopt;
     // An event id is "<calendar id>:<file name>", or that and "/<UID>" in a file of several series.
@@ -62,10 +62,10 @@ std::optional<LoadPatch::Lists> LoadPatch::apply(const Lists &before, Basis &bas
     QList<EventRecord> added;
     std::vector<qsizetype> addedAt;
     for (qsizetype i = 0; i < records.size(); ++i) {
-        if (!changed(records[i].eventID)) continue;
+        if (!changed(records.eventID(i))) continue;
         // Without a start the mapping reads the clock: such a record is mapped with the whole list.
-        if (!records[i].start.isValid()) return std::nullopt;
-        added.append(records[i]);
+        if (!records.start(i).isValid()) return std::nullopt;
+        added.append(records.record(i));
         addedAt.push_back(i);
     }
     // The user as the whole answer names them: another owner reads every occurrence again.
@@ -122,7 +122,7 @@ std::optional<LoadPatch::Lists> LoadPatch::apply(const Lists &before, Basis &bas
             ++old;
         if (old == before.unfiltered.size()) return std::nullopt;
         const QString &was = before.unfiltered[old].eventID;
-        const QString &is = records[i].eventID;
+        const QString &is = records.eventID(i);
         if (was.constData() != is.constData() && was != is)
             return std::nullopt; // not the answer these lists were made from
         unfiltered.push_back(before.unfiltered.item(old));

@@ -5,6 +5,7 @@
 #include "calendar/model/OccurrenceList.h"
 #include "calendar/rules/AttendanceLayers.h"
 #include "calendar/rules/HiddenEvents.h"
+#include "calendar/store/RecordList.h"
 
 #include <QHash>
 #include <QList>
@@ -58,9 +59,8 @@ public:
     // `files` ("<calendar id>:<file name>") taken out and put in again; none when declined.
     // On success `basis` becomes the new lists'; declined, it is left as it was.
     [[nodiscard]] static std::optional<Lists> apply(const Lists &before, Basis &basis,
-                                                    const QList<EventRecord> &records,
-                                                    const QStringList &files, MappedSeries &mapping,
-                                                    quint64 settings);
+                                                    const RecordList &records, const QStringList &files,
+                                                    MappedSeries &mapping, quint64 settings);
 };
 
 } // namespace tessel::calendar

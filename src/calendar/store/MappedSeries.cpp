@@ -51,18 +51,19 @@ void MappedSeries::setThreads(int threads)
     m_threads = threads;
 }
 
-void MappedSeries::forEach(qsizetype count, const std::function<void(qsizetype)> &work) const
+bool MappedSeries::step()
+{
+    if (mappedStopping()) return false;
+    ReadHold::step();
+    return true;
+}
+
+void MappedSeries::forEachChunk(qsizetype count, const std::function<void(qsizetype, qsizetype)> &work) const
 {
     const int threads = m_threads > 0 ? m_threads : QThread::idealThreadCount();
-    const auto one = [&work](qsizetype i) {
-        if (mappedStopping()) return false;
-        ReadHold::step();
-        work(i);
-        return true;
-    };
     if (threads <= 1 || count <= mappedChunk) {
-        for (qsizetype i = 0; i < count; ++i)
-            if (!one(i)) return;
+        for (qsizetype from = 0; from < count && !mappedStopping(); from += mappedChunk)
+            work(from, std::min(count, from + mappedChunk));
         return;
     }
     std::vector<qsizetype> chunks;
@@ -70,16 +71,35 @@ void MappedSeries::forEach(qsizetype count, const std::function<void(qsizetype)>
         chunks.push_back(from);
     QThreadPool &pool = mappingPool();
     pool.setMaxThreadCount(threads);
-    QtConcurrent::blockingMap(&pool, chunks, [&](qsizetype from) {
-        for (qsizetype i = from; i < std::min(count, from + mappedChunk); ++i)
-            if (!one(i)) return;
+    QtConcurrent::blockingMap(&pool, chunks,
+                              [&](qsizetype from) { work(from, std::min(count, from + mappedChunk)); });
+}
+
+void MappedSeries::forEach(qsizetype count, const std::function<void(qsizetype)> &work) const
+{
+    forEachChunk(count, [&work](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to && step(); ++i)
+            work(i);
     });
 }
 
-void MappedSeries::mapFresh(const Fresh &fresh) const
+void MappedSeries::mapFresh(const RecordList &events, const Fresh &fresh) const
 {
-    forEach(qsizetype(fresh.size()),
-            [&fresh](qsizetype i) { map(*fresh[size_t(i)].first, *fresh[size_t(i)].second); });
+    forEachChunk(qsizetype(fresh.size()), [&](qsizetype from, qsizetype to) {
+        // The last record of each series met in the chunk and its occurrence: the series' next
+        // instance with the same texts shares them, so a series that repeats every quarter of an
+        // hour holds its texts once a chunk, not once an instance.
+        QHash<QString, std::pair<EventRecord, const Occurrence *>> last;
+        for (qsizetype k = from; k < to && step(); ++k) {
+            Instance &inst = *fresh[size_t(k)].first;
+            EventRecord e = events.record(fresh[size_t(k)].second);
+            const auto seen = last.constFind(e.eventID);
+            const bool same = seen != last.cend() && OccurrenceMapping::sameTexts(seen->first, e);
+            map(inst, e, same ? seen->second : nullptr);
+            const QString id = e.eventID;
+            last.insert(id, {std::move(e), inst.occurrence.get()});
+        }
+    });
 }
 
 qsizetype MappedSeries::lastMappedCount() const
@@ -88,11 +108,11 @@ qsizetype MappedSeries::lastMappedCount() const
     return m_lastMapped;
 }
 
-void MappedSeries::map(Instance &inst, const EventRecord &e)
+void MappedSeries::map(Instance &inst, const EventRecord &e, const Occurrence *like)
 {
     inst.startMs = e.start.toMSecsSinceEpoch();
     inst.occurrenceMs = e.occurrenceDate.isValid() ? e.occurrenceDate.toMSecsSinceEpoch() : inst.startMs;
-    auto o = std::make_shared<Occurrence>(OccurrenceMapping::occurrence(e));
+    auto o = std::make_shared<Occurrence>(OccurrenceMapping::occurrence(e, like));
     inst.extras = OccurrenceMapping::layerExtras(e, *o);
     inst.copyKey = CombineIdentical::copyKey(*o);
     inst.occurrence = std::move(o);
@@ -130,47 +150,52 @@ std::shared_ptr<const Occurrence> MappedSeries::shown(Instance &inst,
     return inst.occurrence;
 }
 
-std::shared_ptr<MappedSeries::Instance> MappedSeries::instanceOf(const EventRecord &e, Fresh &fresh, Use use)
+std::shared_ptr<MappedSeries::Instance> MappedSeries::instanceOf(const RecordList &events, qsizetype i,
+                                                                 Fresh &fresh, Use use)
 {
     const auto apart = [&] {
         ++m_lastMapped;
         auto inst = std::make_shared<Instance>();
-        fresh.emplace_back(inst.get(), &e);
+        fresh.emplace_back(inst.get(), i);
         return inst;
     };
+    const QDateTime &start = events.start(i);
+    const QByteArray &digest = events.fileDigest(i);
+    const QString &eventID = events.eventID(i);
+    const CalendarRef &calendar = events.calendar(i);
     // Without a start the mapping reads the clock, and without a digest the record's source is
     // unknown: those are mapped every time.
-    if (!e.start.isValid() || e.fileDigest.isEmpty() || e.eventID.isEmpty()) return apart();
-    const qint64 startMs = e.start.toMSecsSinceEpoch();
-    const std::pair<qint64, qint64> key{
-        startMs, e.occurrenceDate.isValid() ? e.occurrenceDate.toMSecsSinceEpoch() : startMs};
+    if (!start.isValid() || digest.isEmpty() || eventID.isEmpty()) return apart();
+    const qint64 startMs = start.toMSecsSinceEpoch();
+    const QDateTime &scheduled = events.occurrenceDate(i);
+    const std::pair<qint64, qint64> key{startMs,
+                                        scheduled.isValid() ? scheduled.toMSecsSinceEpoch() : startMs};
     const auto byKey = [](const std::pair<Key, std::shared_ptr<Instance>> &slot, const Key &k) {
         return slot.first < k;
     };
     if (use == Use::once) {
         // Days asked once take what the kept series hold as they are, and keep nothing of their own.
-        const auto kept = m_series.constFind(e.eventID);
-        if (kept == m_series.cend() || kept->digest != e.fileDigest || kept->calendar != e.calendar)
-            return apart();
+        const auto kept = m_series.constFind(eventID);
+        if (kept == m_series.cend() || kept->digest != digest || kept->calendar != calendar) return apart();
         const auto at = std::lower_bound(kept->instances.cbegin(), kept->instances.cend(), key, byKey);
         return at != kept->instances.cend() && at->first == key ? at->second : apart();
     }
-    auto it = m_series.find(e.eventID);
+    auto it = m_series.find(eventID);
     if (it == m_series.end()) {
-        it = m_series.insert(e.eventID, Series{});
-        it->digest = e.fileDigest;
-        it->calendar = e.calendar;
-    } else if (it->digest != e.fileDigest || it->calendar != e.calendar) {
+        it = m_series.insert(eventID, Series{});
+        it->digest = digest;
+        it->calendar = calendar;
+    } else if (it->digest != digest || it->calendar != calendar) {
         // The file was written or the calendar renamed or recoloured: the series is mapped again.
         it->instances.clear();
-        it->digest = e.fileDigest;
-        it->calendar = e.calendar;
+        it->digest = digest;
+        it->calendar = calendar;
     }
     it->lastUse = m_use;
     auto at = std::lower_bound(it->instances.begin(), it->instances.end(), key, byKey);
     if (at == it->instances.end() || at->first != key) {
         at = it->instances.insert(at, {key, std::make_shared<Instance>()});
-        fresh.emplace_back(at->second.get(), &e);
+        fresh.emplace_back(at->second.get(), i);
         ++m_lastMapped;
     }
     at->second->lastUse = m_use;
@@ -208,15 +233,16 @@ void MappedSeries::sweep()
     });
 }
 
-MappedSeries::Mapped MappedSeries::layered(const QList<EventRecord> &events, quint64 settings, Use use)
+MappedSeries::Mapped MappedSeries::layered(const RecordList &events, quint64 settings, Use use)
 {
     QMutexLocker lock(&m_lock);
     const MappingSeam seam = MappingSeam::current();
     Mapped out;
     if (!seam.overrides) {
         // A classifier without its parts (a stand-in): the whole list goes through it each time.
-        out.owner = OccurrenceMapping::layerOwner(events);
-        out.occurrences = OccurrenceMapping::layered(events);
+        const QList<EventRecord> records = events.toList();
+        out.owner = OccurrenceMapping::layerOwner(records);
+        out.occurrences = OccurrenceMapping::layered(records);
         out.copyKeys.reserve(out.occurrences.size());
         for (const Occurrence &o : std::as_const(out.occurrences))
             out.copyKeys.append(CombineIdentical::copyKey(o));
@@ -238,9 +264,12 @@ MappedSeries::Mapped MappedSeries::layered(const QList<EventRecord> &events, qui
     std::vector<std::shared_ptr<Instance>> at;
     at.reserve(size_t(n));
     Fresh fresh;
-    for (const EventRecord &e : events)
-        at.push_back(instanceOf(e, fresh, use));
-    mapFresh(fresh);
+    for (qsizetype i = 0; i < n; ++i)
+        at.push_back(instanceOf(events, i, fresh, use));
+    // What the last calls no longer need goes before the new instances are mapped, not after: a page
+    // far from the last ones does not hold the pages passed beside its own while it is mapped.
+    if (use == Use::held) sweep();
+    mapFresh(events, fresh);
     if (mappedStopping()) return stopped();
 
     // The user as this whole list names them; another owner reads every instance again.
@@ -339,11 +368,10 @@ MappedSeries::Mapped MappedSeries::layered(const QList<EventRecord> &events, qui
         out.copyKeys.append(inst.copyKey);
     }
     out.occurrences = OccurrenceList(std::move(items));
-    if (use == Use::held) sweep();
     return out;
 }
 
-std::optional<MappedSeries::Mapped> MappedSeries::alone(const QList<EventRecord> &events, quint64 settings,
+std::optional<MappedSeries::Mapped> MappedSeries::alone(const RecordList &events, quint64 settings,
                                                         const AttendanceLayers::Owner &owner)
 {
     QMutexLocker lock(&m_lock);
@@ -361,9 +389,9 @@ std::optional<MappedSeries::Mapped> MappedSeries::alone(const QList<EventRecord>
     std::vector<std::shared_ptr<Instance>> all;
     all.reserve(size_t(events.size()));
     Fresh fresh;
-    for (const EventRecord &e : events)
-        all.push_back(instanceOf(e, fresh, Use::held));
-    mapFresh(fresh);
+    for (qsizetype i = 0; i < events.size(); ++i)
+        all.push_back(instanceOf(events, i, fresh, Use::held));
+    mapFresh(events, fresh);
     if (mappedStopping()) {
         (void)stopped();
         return std::nullopt;

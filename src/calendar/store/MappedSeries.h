@@ -5,6 +5,7 @@
 #include "calendar/model/OccurrenceList.h"
 #include "calendar/rules/AttendanceLayers.h"
 #include "calendar/store/OccurrenceMapping.h"
+#include "calendar/store/RecordList.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -53,13 +54,14 @@ public:
     // Calls for held days a series or an instance may go unasked before it is let go (see `sweep`).
     static constexpr quint64 keptFetches = 4;
 
-    // `settings` moves with every settings change (colours, addresses, overrides).
-    [[nodiscard]] Mapped layered(const QList<EventRecord> &events, quint64 settings, Use use = Use::held);
+    // `settings` moves with every settings change (colours, addresses, overrides). Only the records
+    // of instances mapped afresh are made.
+    [[nodiscard]] Mapped layered(const RecordList &events, quint64 settings, Use use = Use::held);
     // The records of a few changed files, mapped as `layered` maps them within a whole list that
     // names `owner` and where none of them has a copy or a trip; none when that cannot be told
     // without the whole list (other settings or another owner than the last `layered` call's, or a
     // classifier without its parts). Whether one of them is a leg of a trip comes back in `trips`.
-    [[nodiscard]] std::optional<Mapped> alone(const QList<EventRecord> &events, quint64 settings,
+    [[nodiscard]] std::optional<Mapped> alone(const RecordList &events, quint64 settings,
                                               const AttendanceLayers::Owner &owner);
 
     // Instances mapped afresh by the last call (the rest came from memory).
@@ -99,22 +101,32 @@ private:
         std::vector<std::pair<Key, std::shared_ptr<Instance>>> instances;
     };
 
-    // An instance and the record it is to be mapped from.
-    using Fresh = std::vector<std::pair<Instance *, const EventRecord *>>;
-    // The instance of `event`; when it is new or its series changed, an empty one, noted in `fresh`
-    // to be mapped, and kept with its series unless the call is for days asked `once`.
-    [[nodiscard]] std::shared_ptr<Instance> instanceOf(const EventRecord &event, Fresh &fresh, Use use);
-    static void map(Instance &inst, const EventRecord &event);
+    // An instance and the index of the record it is to be mapped from.
+    using Fresh = std::vector<std::pair<Instance *, qsizetype>>;
+    // The instance of record `i` of `events`; when it is new or its series changed, an empty one,
+    // noted in `fresh` to be mapped, and kept with its series unless the call is for days asked `once`.
+    [[nodiscard]] std::shared_ptr<Instance> instanceOf(const RecordList &events, qsizetype i, Fresh &fresh,
+                                                       Use use);
+    // Maps `event` into `inst`; with `like` (an occurrence of a record whose texts are the same), its
+    // texts are shared rather than made again.
+    static void map(Instance &inst, const EventRecord &event, const Occurrence *like);
     // The classifier's input of an instance.
     [[nodiscard]] static AttendanceLayers::Input input(const Instance &inst);
     // The instance's occurrence with the layer of `reading`: the one last shown when it reads so.
     [[nodiscard]] static std::shared_ptr<const Occurrence> shown(Instance &inst,
                                                                  const AttendanceLayers::Reading &reading);
-    // Maps every instance of `fresh`, spread over the pool.
-    void mapFresh(const Fresh &fresh) const;
+    // Maps every instance of `fresh` from its record of `events`, spread over the pool; the instances
+    // of one series in a chunk share their texts.
+    void mapFresh(const RecordList &events, const Fresh &fresh) const;
+    // Runs `work(from, to)` for the chunks [from, to) of [0, count), spread over the pool; returns
+    // when all ran, or when the quit has begun. `work` asks `step` before each item and stops when it
+    // answers false.
+    void forEachChunk(qsizetype count, const std::function<void(qsizetype, qsizetype)> &work) const;
     // Runs `work(i)` for i in [0, count), spread over the pool in chunks; returns when all ran, or
     // when the quit has begun, each at its next `i`.
     void forEach(qsizetype count, const std::function<void(qsizetype)> &work) const;
+    // Before each item of a pool's work: false once the quit has begun.
+    [[nodiscard]] static bool step();
     // What a call the quit stopped answers; the half-mapped series are let go.
     [[nodiscard]] Mapped stopped();
     // Lets go of the instances the last calls for held days no longer ask for.

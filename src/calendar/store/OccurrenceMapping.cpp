@@ -56,10 +56,17 @@ void OccurrenceMapping::installSeam()
 
 QString OccurrenceMapping::occurrenceID(const EventRecord &e, const QDateTime &start)
 {
-    QString id = QStringLiteral("evt|") + e.calendar.id + QLatin1Char('/') + e.eventID;
-    if (e.hasRecurrence || e.isDetached)
-        id +=
-            QLatin1Char('@') + QString::number(wholeT(e.occurrenceDate.isValid() ? e.occurrenceDate : start));
+    const QLatin1StringView head("evt|");
+    const QString at = e.hasRecurrence || e.isDetached
+                           ? QString::number(wholeT(e.occurrenceDate.isValid() ? e.occurrenceDate : start))
+                           : QString();
+    // Made to its size: every occurrence keeps its id, and one grown piece by piece keeps the room
+    // it grew by.
+    QString id;
+    id.reserve(head.size() + e.calendar.id.size() + 1 + e.eventID.size() +
+               (at.isEmpty() ? 0 : 1 + at.size()));
+    id.append(head).append(e.calendar.id).append(QLatin1Char('/')).append(e.eventID);
+    if (!at.isEmpty()) id.append(QLatin1Char('@')).append(at);
     return id;
 }
 
@@ -69,6 +76,17 @@ QString OccurrenceMapping::occurrenceID(const EventRecord &e)
 }
 
 Occurrence OccurrenceMapping::occurrence(const EventRecord &e)
+{
+    return occurrence(e, nullptr);
+}
+
+bool OccurrenceMapping::sameTexts(const EventRecord &a, const EventRecord &b)
+{
+    return a.title == b.title && a.location == b.location && a.notes == b.notes &&
+           a.calendar.title == b.calendar.title && a.attendees == b.attendees && a.organizer == b.organizer;
+}
+
+Occurrence OccurrenceMapping::occurrence(const EventRecord &e, const Occurrence *like)
 {
     Occurrence o;
     o.start = e.start.isValid() ? e.start : Clock::now().toUTC();
@@ -85,9 +103,13 @@ Occurrence OccurrenceMapping::occurrence(const EventRecord &e)
     if (!place.isEmpty()) o.location = place;
     o.hasAttendees = !e.attendees.isEmpty();
     o.guests = e.attendees.size();
-    for (const Participant &p : mappingEveryone(e)) {
-        if (!p.name.isEmpty()) o.people.append(p.name.toLower());
-        if (!p.address().isEmpty()) o.people.append(p.address());
+    if (like) {
+        o.people = like->people;
+    } else {
+        for (const Participant &p : mappingEveryone(e)) {
+            if (!p.name.isEmpty()) o.people.append(p.name.toLower());
+            if (!p.address().isEmpty()) o.people.append(p.address());
+        }
     }
     const Participant *me = mappingMe(e);
     o.declined = me && me->status == Participant::Status::declined;
@@ -95,15 +117,20 @@ Occurrence OccurrenceMapping::occurrence(const EventRecord &e)
     o.canceled = e.status == EventRecord::Status::canceled;
     o.timeZoneID = e.timeZoneID;
     o.unshownStarts = e.unshownStarts;
-    o.haystack =
-        QStringList{trimmedTitle, e.location, e.notes, e.calendar.title, o.people.join(QLatin1Char(' '))}
-            .join(QLatin1Char(' '))
-            .toLower();
+    o.haystack = like ? like->haystack
+                      : QStringList{trimmedTitle, e.location, e.notes, e.calendar.title,
+                                    o.people.join(QLatin1Char(' '))}
+                            .join(QLatin1Char(' '))
+                            .toLower();
     o.pending = me && me->status == Participant::Status::pending && !mappingOrganizerIsMe(e);
     return o;
 }
 
-AttendanceLayers::Owner OccurrenceMapping::layerOwner(const QList<EventRecord> &events)
+namespace {
+// The user as `count` records name them, record `i`'s attendees and organizer read by `attendees(i)`
+// and `organizer(i)`.
+template <typename Attendees, typename Organizer>
+AttendanceLayers::Owner mappingOwner(qsizetype count, const Attendees &attendees, const Organizer &organizer)
 {
     AttendanceLayers::Owner owner;
     QStringList addresses;
@@ -115,15 +142,30 @@ AttendanceLayers::Owner OccurrenceMapping::layerOwner(const QList<EventRecord> &
         const QString address = p.address();
         if (address.contains(QLatin1Char('@')) && !addresses.contains(address)) addresses.append(address);
     };
-    for (const EventRecord &e : events) {
+    for (qsizetype i = 0; i < count; ++i) {
         // Attendees, then the organizer (as `mappingEveryone` lists them), without copying the list.
-        for (const Participant &p : e.attendees)
+        for (const Participant &p : attendees(i))
             note(p);
-        if (e.organizer) note(*e.organizer);
+        if (const std::optional<Participant> &o = organizer(i)) note(*o);
         if (!owner.name.isEmpty() && addresses.size() > 2) break;
     }
     owner.emails = addresses;
     return owner;
+}
+} // namespace
+
+AttendanceLayers::Owner OccurrenceMapping::layerOwner(const QList<EventRecord> &events)
+{
+    return mappingOwner(
+        events.size(), [&events](qsizetype i) -> const QList<Participant> & { return events[i].attendees; },
+        [&events](qsizetype i) -> const std::optional<Participant> & { return events[i].organizer; });
+}
+
+AttendanceLayers::Owner OccurrenceMapping::layerOwner(const RecordList &events)
+{
+    return mappingOwner(
+        events.size(), [&events](qsizetype i) -> const QList<Participant> & { return events.attendees(i); },
+        [&events](qsizetype i) -> const std::optional<Participant> & { return events.organizer(i); });
 }
 
 OccurrenceMapping::LayerExtras OccurrenceMapping::layerExtras(const EventRecord &e, const Occurrence &o)

@@ -3,6 +3,7 @@
 #include "calendar/model/EventRecord.h"
 #include "calendar/model/Occurrence.h"
 #include "calendar/rules/AttendanceLayers.h"
+#include "calendar/store/RecordList.h"
 
 #include <QList>
 
@@ -17,12 +18,19 @@ class OccurrenceMapping
 {
 public:
     [[nodiscard]] static Occurrence occurrence(const EventRecord &event);
+    // The same occurrence; with `like`, the occurrence of a record whose texts are `event`'s (see
+    // `sameTexts`), it shares that one's search text and people instead of making its own.
+    [[nodiscard]] static Occurrence occurrence(const EventRecord &event, const Occurrence *like);
+    // Whether two records have the same title, place, notes, calendar title and people: what an
+    // occurrence's search text and people are made of.
+    [[nodiscard]] static bool sameTexts(const EventRecord &a, const EventRecord &b);
     // The id `occurrence(event)` gives, without mapping the rest.
     [[nodiscard]] static QString occurrenceID(const EventRecord &event);
     // Every event mapped, with the layers read together so copies on other calendars are known.
     [[nodiscard]] static QList<Occurrence> layered(const QList<EventRecord> &events);
     // The user as the events name them: a full name and up to three addresses.
     [[nodiscard]] static AttendanceLayers::Owner layerOwner(const QList<EventRecord> &events);
+    [[nodiscard]] static AttendanceLayers::Owner layerOwner(const RecordList &events);
     [[nodiscard]] static AttendanceLayers::Input layerInput(const EventRecord &event,
                                                             const Occurrence &occurrence);
     // What the classifier reads of an event beyond its occurrence: kept in place of a whole input by

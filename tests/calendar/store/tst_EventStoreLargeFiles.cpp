@@ -2,10 +2,13 @@
 // their events are answered without waiting for it; a line past the line bound makes its file
 // unreadable (skipped and logged) instead of holding a read up; folded lines are read whole; the time
 // zones of a file are worked out within one bound for the file; a file read beside the reads is not
-// worked out again by each read until its read lands, and what it leaves out is named then.
+// worked out again by each read until its read lands, and what it leaves out is named then; what a
+// file's read lets go (overrides of one instance past the first, dates left out once walked on) is
+// given back.
 #include "calendar/store/EventStore.h"
 #include "calendar/store/IcsReader.h"
 #include "calendar/store/IcsSeries.h"
+#include "calendar/store/IcsSteps.h"
 #include "calendar/store/LateFileReads.h"
 #include "platform/SystemLog.h"
 #include "support/TempHome.h"
@@ -135,6 +138,7 @@ private slots:
     void stoppedReadKeepsNothing();
     void zoneWorkIsBoundedPerFile();
     void lateFileIsNotWorkedOutAgain();
+    void readKeepsNoRoomItLetGo();
 
 private:
     std::unique_ptr<test::TempHome> m_home;
@@ -381,6 +385,53 @@ void tst_EventStoreLargeFiles::lateFileIsNotWorkedOutAgain()
     const int landed = store.expandCount();
     (void)store.events(from, to);
     QCOMPARE(store.expandCount(), landed);
+}
+
+// What a file's read lets go is given back: a daily series with 10,000 overrides of one instance keeps
+// one series and one override, with no room for the rest, and an hourly one with 10,000 dates left
+// out keeps the instants they leave out, not the dates as read.
+void tst_EventStoreLargeFiles::readKeepsNoRoomItLetGo()
+{
+    const QByteArray head = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Tessel//Test//EN\r\n";
+    QByteArray piled = head + "BEGIN:VEVENT\r\nUID:piled\r\nDTSTAMP:20260101T000000Z\r\n"
+                              "DTSTART:20260301T090000Z\r\nDURATION:PT1H\r\nRRULE:FREQ=DAILY\r\n"
+                              "SUMMARY:Piled\r\nEND:VEVENT\r\n";
+    for (int i = 0; i < 10000; ++i)
+        piled += "BEGIN:VEVENT\r\nUID:piled\r\nDTSTAMP:20260101T000000Z\r\nRECURRENCE-ID:20260305T090000Z\r\n"
+                 "DTSTART:20260305T110000Z\r\nDURATION:PT2H\r\nSUMMARY:Piled moved\r\nEND:VEVENT\r\n";
+    const IcsSeries::FileParse many =
+        IcsSeries::parseFile(piled + "END:VCALENDAR\r\n", CalendarRef{}, QStringLiteral("piled.ics"), {});
+    QCOMPARE(many.series.size(), 1);
+    QCOMPARE(many.series.capacity(), 1);
+    const IcsSeries &series = many.series.first();
+    QCOMPARE(series.overrides().size(), 1);
+    QCOMPARE(series.overrides().capacity(), 1);
+    const QDateTime march5(QDate(2026, 3, 5), QTime(0, 0), QTimeZone::utc());
+    IcsSteps steps(IcsSeries::windowSteps);
+    const QList<EventRecord> moved = series.instances(march5, march5.addDays(1), steps);
+    QCOMPARE(moved.size(), 1);
+    QCOMPARE(moved.first().start, march5.addSecs(11 * 3600));
+
+    QByteArray sparse = head + "BEGIN:VEVENT\r\nUID:sparse\r\nDTSTAMP:20260101T000000Z\r\n"
+                               "DTSTART:20260301T000000Z\r\nDURATION:PT5M\r\nRRULE:FREQ=HOURLY\r\n"
+                               "SUMMARY:Sparse\r\n";
+    const QDateTime first(QDate(2026, 3, 1), QTime(0, 0), QTimeZone::utc());
+    for (int i = 0; i < 10000; ++i)
+        sparse +=
+            "EXDATE:" +
+            first.addSecs(3600LL * (2 * i + 1)).toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1() +
+            "\r\n";
+    const IcsSeries::FileParse left = IcsSeries::parseFile(sparse + "END:VEVENT\r\nEND:VCALENDAR\r\n",
+                                                           CalendarRef{}, QStringLiteral("sparse.ics"), {});
+    QCOMPARE(left.series.size(), 1);
+    QVERIFY(left.series.first().master()->exdates.isEmpty());
+    QCOMPARE(qsizetype(left.series.first().master()->excludedMs.size()), qsizetype(10000));
+    IcsSteps daySteps(IcsSeries::windowSteps);
+    const QList<EventRecord> day =
+        left.series.first().instances(first.addDays(2), first.addDays(3), daySteps);
+    QCOMPARE(day.size(), 12);
+    for (const EventRecord &e : day)
+        QCOMPARE(e.start.time().hour() % 2, 0);
 }
 
 QTEST_GUILESS_MAIN(tst_EventStoreLargeFiles)

@@ -7,6 +7,7 @@
 #include "support/VdirFixture.h"
 
 #include <QFile>
+#include <QSet>
 #include <QTest>
 #include <QTimeZone>
 
@@ -59,6 +60,7 @@ private slots:
     void poolMapsAsOneThreadDoes();
     void pagesFarApartKeepThePageJustLeft();
     void daysAskedOnceKeepNothing();
+    void busySeriesHoldsItsTextsOnce();
 
 private:
     std::unique_ptr<test::TempHome> m_home;
@@ -360,6 +362,49 @@ void tst_MappedSeries::daysAskedOnceKeepNothing()
         if (*was == part.occurrences.at(i) && was.get() == part.occurrences.item(i).get()) ++shared;
     }
     QVERIFY(shared >= 7);
+}
+
+// A series every quarter of an hour holds 96 occurrences a day, each its own, mapped from the event
+// store's answer as it keeps its instances: what they have alike (the search text and the people) is
+// held once among many of them, and what each has of its own (its id and copy key) takes the room it
+// needs and no more. The lists are still those a whole mapping of the same records gives.
+void tst_MappedSeries::busySeriesHoldsItsTextsOnce()
+{
+    QVERIFY(
+        VdirFixture::write(m_work + QStringLiteral("quarters.ics"),
+                           "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Tessel//Test//EN\r\nBEGIN:VEVENT\r\n"
+                           "UID:quarters\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:20260301T000000Z\r\n"
+                           "DURATION:PT5M\r\nRRULE:FREQ=MINUTELY;INTERVAL=15\r\nSUMMARY:Quarter check\r\n"
+                           "LOCATION:Desk 4\r\nDESCRIPTION:Look at the queue\r\n"
+                           "ATTENDEE;CN=Ann Lee;PARTSTAT=ACCEPTED:mailto:ann.lee@example.com\r\n"
+                           "ATTENDEE;CN=Bo Smith:mailto:bo@example.com\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"));
+    EventStore store;
+    const QDateTime from(QDate(2026, 3, 2), QTime(0, 0), QTimeZone("Europe/Berlin"));
+    const QDateTime to = from.addDays(14);
+    MappedSeries mapping;
+    const MappedSeries::Mapped mapped = mapping.layered(store.instances(from, to), 1);
+    QSet<const QChar *> texts;
+    QSet<const void *> people;
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < mapped.occurrences.size(); ++i) {
+        const Occurrence &o = mapped.occurrences.at(i);
+        if (!o.eventID.endsWith(QStringLiteral("quarters.ics"))) continue;
+        QVERIFY2(o.id.capacity() == o.id.size(), qPrintable(o.id));
+        QVERIFY2(mapped.copyKeys.at(i).capacity() == mapped.copyKeys.at(i).size(),
+                 qPrintable(QStringLiteral("%1: room for %2")
+                                .arg(mapped.copyKeys.at(i))
+                                .arg(mapped.copyKeys.at(i).capacity())));
+        ++count;
+        QVERIFY(o.haystack.contains(QStringLiteral("look at the queue")));
+        QCOMPARE(o.people.size(), 4);
+        texts.insert(o.haystack.constData());
+        people.insert(o.people.constData());
+    }
+    QCOMPARE(count, qsizetype(14 * 96));
+    QVERIFY2(texts.size() * 32 <= count, qPrintable(QString::number(texts.size())));
+    QVERIFY2(people.size() * 32 <= count, qPrintable(QString::number(people.size())));
+    QCOMPARE(mappedDescribe(mapped.occurrences),
+             mappedDescribe(OccurrenceMapping::layered(store.events(from, to))));
 }
 
 QTEST_GUILESS_MAIN(tst_MappedSeries)
