@@ -247,16 +247,23 @@ QString PortraitHeader::yearSpan(const QDate &today)
     return Format::year(today) + QStringLiteral(" to ") + Format::year(last);
 }
 
+QDateTime PortraitHeader::titleMonth() const
+{
+    // The day strip shows the focused day's days: a month paged in the month grid before is not shown.
+    if (m_state.mode() == QLatin1String(HomeState::stripMode)) return m_state.focus();
+    return m_state.gridMonth().value_or(m_state.focus());
+}
+
 QString PortraitHeader::firstRun() const
 {
     if (m_state.mode() == QLatin1String(HomeState::yearMode)) return {};
-    return Format::month(m_state.gridMonth().value_or(m_state.focus()).date());
+    return Format::month(titleMonth().date());
 }
 
 QString PortraitHeader::secondRun() const
 {
     if (m_state.mode() == QLatin1String(HomeState::yearMode)) return yearSpan(Clock::now().date());
-    return QStringLiteral(" ") + Format::year(m_state.gridMonth().value_or(m_state.focus()).date());
+    return QStringLiteral(" ") + Format::year(titleMonth().date());
 }
 
 QString PortraitHeader::titleText() const

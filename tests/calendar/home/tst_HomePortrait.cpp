@@ -3,6 +3,8 @@
 #include "calendar/home/ActionPill.h"
 #include "calendar/home/AgendaList.h"
 #include "calendar/home/BottomBar.h"
+#include "calendar/home/DayCell.h"
+#include "calendar/home/DayStrip.h"
 #include "calendar/home/HomeButton.h"
 #include "calendar/home/HomeSheets.h"
 #include "calendar/home/HomeView.h"
@@ -13,6 +15,7 @@
 #include "calendar/home/ViewMenu.h"
 #include "calendar/home/WideLayout.h"
 #include "calendar/home/WideMain.h"
+#include "calendar/look/Format.h"
 #include "calendar/shell/TesselCalendarMenu.h"
 #include "platform/Defaults.h"
 #include "platform/NetworkPath.h"
@@ -63,6 +66,8 @@ private slots:
     void headerTitleAndButtons();
     void offlineMark();
     void monthGridSteps();
+    void headerNamesTheStripsMonthAfterPaging_data();
+    void headerNamesTheStripsMonthAfterPaging();
     void shortViewTakesSmallGridCells();
     void bottomBarActions();
     void nowCapsuleFollowsTheNowLine();
@@ -157,6 +162,48 @@ void tst_HomePortrait::monthGridSteps()
     QCOMPARE(view.header()->titleText(), QStringLiteral("April 2026"));
     view.state().stepGridMonth(-2);
     QCOMPARE(view.state().gridMonth()->date(), QDate(2026, 2, 1));
+}
+
+void tst_HomePortrait::headerNamesTheStripsMonthAfterPaging_data()
+{
+    QTest::addColumn<QList<int>>("pages");
+    QTest::addColumn<QString>("paged");
+    QTest::addRow("ahead") << QList<int>{1, 1, 1, 1, 1, 1, 1} << "October 2026";
+    QTest::addRow("far ahead and back")
+        << QList<int>{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, -1, -1, -1} << "October 2026";
+    QTest::addRow("back") << QList<int>{-1, -1} << "January 2026";
+}
+
+// The month grid of Month and Agenda paged by its own steps (a swipe's), then the day strip chosen: the
+// header names the month of the strip's days, not the month paged before.
+void tst_HomePortrait::headerNamesTheStripsMonthAfterPaging()
+{
+    QFETCH(QList<int>, pages);
+    QFETCH(QString, paged);
+    HomeWorld world;
+    ShownHome home(world.makeStore(), QSize(683, 356));
+    HomeView &view = *home.view;
+    QCOMPARE(view.state().mode(), QString::fromLatin1(HomeState::agendaMode));
+    for (const int step : std::as_const(pages)) {
+        QVERIFY(view.monthGrid());
+        view.monthGrid()->stepMonth(step);
+    }
+    QCOMPARE(view.header()->titleText(), paged);
+    // The grid shows that month.
+    QDate shown;
+    for (const MonthDayCell &cell : view.monthGrid()->cells().first())
+        if (cell.inMonth && !shown.isValid()) shown = cell.day;
+    QVERIFY(shown.isValid());
+    QCOMPARE(Format::month(shown) + QLatin1Char(' ') + Format::year(shown), paged);
+
+    view.state().setMode(QString::fromLatin1(HomeState::stripMode));
+    QVERIFY(view.strip());
+    QTRY_VERIFY(view.strip()->position().has_value());
+    const DayCell *middle = view.strip()->cell(*view.strip()->position());
+    QVERIFY(middle);
+    QCOMPARE(middle->day().date(), world.now.date());
+    QCOMPARE(view.header()->titleText(), QStringLiteral("March 2026"));
+    QCOMPARE(view.header()->titleButton()->accessibleName(), QStringLiteral("March 2026"));
 }
 
 void tst_HomePortrait::shortViewTakesSmallGridCells()
