@@ -393,8 +393,11 @@ HomeView::PortraitRoom HomeView::portraitRoom() const
     };
     QList<PortraitRoom> ways{{true, true, false}, {false, true, false}};
     if (compactFits) ways.append({false, true, true});
-    // Today's list before the month: the title above still names the month, and Today goes there.
-    if (m_gridSlot) ways.append({false, false, compactFits});
+    // Today's list before the month while the sign-in card takes room: the title above still names the
+    // month, and Today goes there; the week comes back with the card's going. Without the card the week
+    // stays whatever else takes room (a line at the window's foot, a short screen): it is where a day
+    // is picked.
+    if (m_gridSlot && card) ways.append({false, false, compactFits});
     for (const PortraitRoom &way : std::as_const(ways))
         if (agendaKeeps(way)) return way;
     return ways.last();
