@@ -222,6 +222,8 @@ void HomeView::placeBar()
     if (!m_bar) return;
     m_bar->setGeometry(0, height() - BottomBar::fadeHeight, width(), BottomBar::fadeHeight);
     m_bar->raise();
+    // The bar lies over the agenda's foot, which runs to the view's.
+    if (m_agenda) m_agenda->setFootCover(m_bar->rowCover());
 }
 
 void HomeView::chooseLayout()

@@ -9,11 +9,13 @@
 #include "calendar/home/HomeWorld.h"
 #include "calendar/home/SignInCard.h"
 #include "calendar/shell/WindowTestWorld.h"
+#include "calendar/understanding/DuplicatesCard.h"
 #include "support/ScaledRun.h"
 #include "support/ShotFolder.h"
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QTest>
 
@@ -62,8 +64,9 @@ std::pair<qsizetype, qsizetype> fitToday(const AgendaList &agenda)
 // row; also when the sign-in card or the card of look-alike events takes room at launch, and also at
 // twice the scale, where a 1600 by 1000 screen is 800 by 500 (there the month shows its week alone
 // where its six weeks would leave the agenda too little). The sign-in card shows whole with both its
-// buttons. Registered again on a 1366 by 768 laptop screen (portrait-laptop.cmake), which at twice the
-// scale is 683 by 384: there, with the sign-in card, the card's buttons move beside its message and
+// buttons, and so does the card of look-alikes in the agenda, between what stands above the agenda and
+// what the bar covers. Registered again on a 1366 by 768 laptop screen (portrait-laptop.cmake), which at
+// twice the scale is 683 by 384: there, with the sign-in card, the card's buttons move beside its message and
 // the month gives way to the agenda.
 class gui_PortraitFit : public QObject
 {
@@ -209,6 +212,30 @@ void gui_PortraitFit::monthStaysWholeAboveTheAgenda()
                        .arg(where)
                        .arg(sight)
                        .arg(needed)));
+    if (lookAlikes) {
+        // The card of look-alikes shows whole as the window opens: nothing of it under what stands above
+        // the agenda, nor under what the bar covers; its rows scroll under its header where it needs more.
+        const auto card = [&list]() -> const DuplicatesCard * {
+            for (const AgendaList::Item &item : list.rows())
+                if (item.kind == AgendaList::Item::Kind::duplicates)
+                    return qobject_cast<const DuplicatesCard *>(list.rowWidget(item.id));
+            return nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(card() && !card()->moving() &&
+                                     card()->height() == card()->heightForWidth(card()->width()),
+                                 60000);
+        QApplication::processEvents();
+        QVERIFY(card());
+        const QRect shown = fitInHome(card(), home);
+        const int coverTop = home.bottomBar()->coverTop();
+        QVERIFY2(shown.top() >= agenda.top() && shown.bottom() < coverTop,
+                 qPrintable(QStringLiteral("%1; the card at %2..%3, the bar from %4")
+                                .arg(where)
+                                .arg(shown.top())
+                                .arg(shown.bottom())
+                                .arg(coverTop)));
+        QVERIFY(card()->plainTitle() && card()->plainTitle()->isVisible());
+    }
     // And, where no card of look-alikes puts today's header far above the now line the list opens on,
     // shows them there.
     if (!lookAlikes) {
