@@ -146,9 +146,10 @@ QString SearchView::showing() const
 
 void SearchView::render()
 {
-    const bool active = !m_state->words().isEmpty();
-    m_chips->show(m_state->scope(), m_state->counts(), active && m_state->ready());
     const QString shown = showing();
+    // The counts go with the results they count: none while a search with nothing to show yet runs.
+    m_chips->show(m_state->scope(), m_state->counts(),
+                  shown == QLatin1String("results") || shown == QLatin1String("noResults"));
     m_progressBox->setVisible(shown == QLatin1String("progress"));
     m_progress->setAccessibleName(m_state->ready() ? QStringLiteral("Searching")
                                                    : QStringLiteral("Loading events"));

@@ -370,6 +370,12 @@ void tst_SearchView::noResultsOnlyOnceTheSearchHasEnded()
         if (view.noResults()->isVisibleTo(&view)) wrong.append(QStringLiteral("\"No Results\" shown"));
         if (view.progress()->accessibleName() != QLatin1String("Searching"))
             wrong.append(QStringLiteral("the mark named ") + view.progress()->accessibleName());
+        // No count says how many were found before the search has ended.
+        if (view.chips()->chip(SearchScope::all)->count())
+            wrong.append(QStringLiteral("a count of %1").arg(*view.chips()->chip(SearchScope::all)->count()));
+        if (view.chips()->chip(SearchScope::all)->accessibleName() != QLatin1String("All"))
+            wrong.append(QStringLiteral("the chip named ") +
+                         view.chips()->chip(SearchScope::all)->accessibleName());
         return wrong.join(QStringLiteral(", "));
     };
     sheet.type(query);
@@ -382,6 +388,7 @@ void tst_SearchView::noResultsOnlyOnceTheSearchHasEnded()
     QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("while the search runs: ") + wrong));
     view.state().waitForRefreshes();
     QVERIFY(!view.progress()->isVisibleTo(&view));
+    QCOMPARE(view.chips()->chip(SearchScope::all)->count(), std::optional<int>(found ? 5 : 0));
     if (found) {
         QCOMPARE(view.showing(), QStringLiteral("results"));
         QVERIFY(view.results()->isVisibleTo(&view));
