@@ -9,6 +9,7 @@
 #include "calendar/home/HomeWorld.h"
 #include "calendar/home/SignInCard.h"
 #include "calendar/shell/WindowTestWorld.h"
+#include "calendar/understanding/DuplicatesButton.h"
 #include "calendar/understanding/DuplicatesCard.h"
 #include "support/ScaledRun.h"
 #include "support/ShotFolder.h"
@@ -33,6 +34,14 @@ constexpr int fitClearance = 6;
 QRect fitInHome(const QWidget *widget, const HomeView &home)
 {
     return {widget->mapTo(&home, QPoint(0, 0)), widget->size()};
+}
+
+// Whether `widget` shows whole: inside each of its ancestors up to `top`, which clip what it paints.
+bool fitUncut(const QWidget *widget, const QWidget &top)
+{
+    for (const QWidget *up = widget->parentWidget(); up; up = up == &top ? nullptr : up->parentWidget())
+        if (!up->rect().contains(QRect(widget->mapTo(up, QPoint(0, 0)), widget->size()))) return false;
+    return true;
 }
 
 // The height the agenda gives its row `at` (its place in the list), measured: to the next row's top.
@@ -235,6 +244,24 @@ void gui_PortraitFit::monthStaysWholeAboveTheAgenda()
                                 .arg(shown.bottom())
                                 .arg(coverTop)));
         QVERIFY(card()->plainTitle() && card()->plainTitle()->isVisible());
+        // Tab reaches its last control, which its rows scroll to under its header, and the card stays.
+        QWidget *more = card()->moreButton();
+        QVERIFY(more);
+        home.header()->titleButton()->setFocus(Qt::TabFocusReason);
+        for (int press = 0; press < 40 && QApplication::focusWidget() != more; ++press)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), more);
+        QApplication::processEvents();
+        const QRect moved = fitInHome(card(), home);
+        QCOMPARE(moved, shown);
+        const QRect button = fitInHome(more, home);
+        QVERIFY2(fitUncut(more, home) && button.top() >= agenda.top() && button.bottom() < coverTop,
+                 qPrintable(QStringLiteral("%1; the card at %2..%3, its button at %4..%5")
+                                .arg(where)
+                                .arg(moved.top())
+                                .arg(moved.bottom())
+                                .arg(button.top())
+                                .arg(button.bottom())));
     }
     // And, where no card of look-alikes puts today's header far above the now line the list opens on,
     // shows them there.
