@@ -17,6 +17,7 @@
 #include "support/ShotFolder.h"
 #include "support/VdirFixture.h"
 
+#include <QPointer>
 #include <QProcess>
 #include <QTest>
 
@@ -120,14 +121,20 @@ void gui_PortraitFootLine::weekStaysWithTheFootLine()
         shots.file(QStringLiteral("week-over-the-foot-line-%1.png")
                        .arg(test::ScaledRun::isChild() ? QStringLiteral("twice") : QStringLiteral("once"))));
 
-    // A day is picked on it with a click.
+    // A day is picked on it with a click. A grid made again (the store's marks came) between the press
+    // and the release never sees the release: the click is then given again, on the grid shown now.
     const QDate tomorrow = today.addDays(1);
-    grid = home.monthGrid();
-    const QRect cell = grid->cellRect(tomorrow);
-    QVERIFY(!cell.isEmpty());
-    footClick(grid, cell.center());
-    if (QTest::currentTestFailed()) return;
-    QTRY_COMPARE_WITH_TIMEOUT(home.state().focus().date(), tomorrow, tessel::test::mustComeMs);
+    for (int click = 0; click < 5 && home.state().focus().date() != tomorrow; ++click) {
+        const QPointer<MonthGrid> clicked = home.monthGrid();
+        QVERIFY(clicked && clicked->isVisible());
+        const QRect cell = clicked->cellRect(tomorrow);
+        QVERIFY(!cell.isEmpty());
+        footClick(clicked, cell.center());
+        if (QTest::currentTestFailed()) return;
+        QTRY_VERIFY_WITH_TIMEOUT(home.state().focus().date() == tomorrow || !clicked,
+                                 tessel::test::mustComeMs);
+    }
+    QCOMPARE(home.state().focus().date(), tomorrow);
     QVERIFY(home.monthGrid() && home.monthGrid()->isVisible());
 }
 
