@@ -64,6 +64,8 @@ private slots:
     void yearSpans_data();
     void yearSpans();
     void headerTitleAndButtons();
+    void headerButtonsTakeReturnAndSpace_data();
+    void headerButtonsTakeReturnAndSpace();
     void offlineMark();
     void monthGridSteps();
     void headerNamesTheStripsMonthAfterPaging_data();
@@ -125,6 +127,43 @@ void tst_HomePortrait::headerTitleAndButtons()
     view.state().setMode(QStringLiteral("year"));
     QCOMPARE(view.header()->titleText(), QStringLiteral("2026 to 2027"));
     QCOMPARE(view.header()->firstRun(), QString());
+}
+
+void tst_HomePortrait::headerButtonsTakeReturnAndSpace_data()
+{
+    QTest::addColumn<bool>("title");
+    QTest::addColumn<int>("key");
+    QTest::addRow("title, Return") << true << int(Qt::Key_Return);
+    QTest::addRow("title, Enter") << true << int(Qt::Key_Enter);
+    QTest::addRow("title, Space") << true << int(Qt::Key_Space);
+    QTest::addRow("today, Return") << false << int(Qt::Key_Return);
+    QTest::addRow("today, Space") << false << int(Qt::Key_Space);
+}
+
+// The header's buttons, reached by Tab, act on Return and Enter as on Space: the title brings the month
+// grid back to the focused month, the today button goes to today.
+void tst_HomePortrait::headerButtonsTakeReturnAndSpace()
+{
+    QFETCH(bool, title);
+    QFETCH(int, key);
+    HomeWorld world;
+    ShownHome home(world.makeStore(), QSize(420, 860));
+    HomeView &view = *home.view;
+    PortraitHeader *header = view.header();
+    QVERIFY(header);
+    view.state().pick(berlin(2026, 3, 20));
+    view.state().setGridMonth(berlin(2026, 7, 1));
+    QCOMPARE(header->titleText(), QStringLiteral("July 2026"));
+    QAbstractButton *button = title ? header->titleButton() : header->todayButton();
+    QTest::keyClick(button, Qt::Key(key));
+    if (title) {
+        QVERIFY(!view.state().gridMonth());
+        QCOMPARE(header->titleText(), QStringLiteral("March 2026"));
+        QCOMPARE(view.state().focus().date(), QDate(2026, 3, 20));
+    } else {
+        QVERIFY(view.state().calendar().sameDay(view.state().focus(), world.now));
+        QCOMPARE(world.counted().last(), QStringLiteral("agenda.today"));
+    }
 }
 
 void tst_HomePortrait::offlineMark()
