@@ -125,8 +125,9 @@ void gui_PortraitFootLine::weekStaysWithTheFootLine()
     // and the release never sees the release: the click is then given again, on the grid shown now.
     const QDate tomorrow = today.addDays(1);
     for (int click = 0; click < 5 && home.state().focus().date() != tomorrow; ++click) {
+        // A grid made anew shows on the next turn of the event loop.
+        QTRY_VERIFY(home.monthGrid() && home.monthGrid()->isVisible());
         const QPointer<MonthGrid> clicked = home.monthGrid();
-        QVERIFY(clicked && clicked->isVisible());
         const QRect cell = clicked->cellRect(tomorrow);
         QVERIFY(!cell.isEmpty());
         footClick(clicked, cell.center());
