@@ -320,7 +320,11 @@ QWidget *HomeView::portrait()
         CalendarStore &store = m_store;
         m_strip = new DayStrip(
             m_state->stripDays(), m_state->ticks(), m_state->focus(), m_state->calendar(),
-            [this](const QDateTime &day) { m_state->pick(day); },
+            [this](const QDateTime &day) {
+                // The month grid comes back on the day picked here, not on a month paged there before.
+                m_state->setGridMonth(std::nullopt);
+                m_state->pick(day);
+            },
             DayStrip::Pick([&store](const QDateTime &day) { store.ensureWindow(day); }), column);
         layout->addWidget(m_strip);
     } else {

@@ -243,6 +243,25 @@ void tst_HomePortrait::headerNamesTheStripsMonthAfterPaging()
     QCOMPARE(middle->day().date(), world.now.date());
     QCOMPARE(view.header()->titleText(), QStringLiteral("March 2026"));
     QCOMPARE(view.header()->titleButton()->accessibleName(), QStringLiteral("March 2026"));
+
+    // A day picked on the strip, then Month and Agenda again: the month grid and the header show the
+    // picked day's month, not the one paged before.
+    const QDateTime picked = berlin(2026, 3, 16);
+    // The strip makes its cells near its view as it moves to the focused day.
+    const QString key = view.state().calendar().key(picked);
+    QTRY_VERIFY(view.strip()->cell(key) && view.strip()->cell(key)->isVisible());
+    DayCell *cell = view.strip()->cell(key);
+    QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
+    QCOMPARE(view.state().focus().date(), picked.date());
+    view.state().setMode(QString::fromLatin1(HomeState::agendaMode));
+    QTRY_VERIFY(view.monthGrid());
+    QCOMPARE(view.header()->titleText(), QStringLiteral("March 2026"));
+    QVERIFY(!view.state().gridMonth());
+    bool shows = false;
+    for (const QList<MonthDayCell> &week : view.monthGrid()->cells())
+        for (const MonthDayCell &day : week)
+            shows = shows || (day.day == picked.date() && day.inMonth);
+    QVERIFY(shows);
 }
 
 void tst_HomePortrait::shortViewTakesSmallGridCells()
