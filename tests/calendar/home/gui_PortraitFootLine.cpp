@@ -136,7 +136,7 @@ void gui_PortraitFootLine::weekStaysWithTheFootLine()
                                  tessel::test::mustComeMs);
     }
     QCOMPARE(home.state().focus().date(), tomorrow);
-    QVERIFY(home.monthGrid() && home.monthGrid()->isVisible());
+    QTRY_VERIFY(home.monthGrid() && home.monthGrid()->isVisible());
 }
 
 void gui_PortraitFootLine::weekStaysWithTheFootLineAtTwiceTheScale()
