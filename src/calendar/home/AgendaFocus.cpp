@@ -116,7 +116,11 @@ void AgendaFocus::follow()
     const QRect sight = this->sight();
     for (QWidget *control : std::as_const(order)) {
         const QRect frame(control->mapTo(viewport, QPoint(0, 0)), control->size());
-        if (control->hasFocus() || (sight.contains(frame) && control->isVisibleTo(viewport))) continue;
+        // A row wholly in sight keeps its own controls in its view (the duplicates card's rows scroll
+        // under its header to the one with the focus): each of them is a stop.
+        const QWidget *row = agendaRowOf(control, viewport);
+        const bool inSight = sight.contains(frame) || (row && sight.contains(row->geometry()));
+        if (control->hasFocus() || (inSight && control->isVisibleTo(viewport))) continue;
         control->setProperty(agendaOwnPolicy, int(control->focusPolicy()));
         control->setFocusPolicy(control->focusPolicy() & Qt::ClickFocus ? Qt::ClickFocus : Qt::NoFocus);
     }
@@ -126,8 +130,13 @@ void AgendaFocus::bringIntoSight(QWidget *control)
 {
     QWidget *viewport = m_list->viewport();
     const QRect sight = this->sight();
-    const QRect frame(control->mapTo(viewport, QPoint(0, 0)), control->size());
+    QRect frame(control->mapTo(viewport, QPoint(0, 0)), control->size());
     if (sight.height() <= 0 || sight.contains(frame)) return;
+    // A row that fits in sight is brought in whole, and keeps the control in its own view from there.
+    if (const QWidget *row = agendaRowOf(control, viewport); row && row->height() <= sight.height()) {
+        if (sight.contains(row->geometry())) return;
+        frame = row->geometry();
+    }
     // The least scroll that shows it whole; one taller than the sight shows its top.
     const int by = frame.top() < sight.top() || frame.height() > sight.height()
                        ? frame.top() - sight.top()

@@ -131,6 +131,7 @@ AgendaList::AgendaList(HomeState &state, QWidget *parent)
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] {
         m_spring->stop();
         m_following.reset();
+        m_opening.reset();
         m_state.interacting();
     });
     connect(&m_state, &HomeState::daysChanged, this, &AgendaList::rebuild);
@@ -387,7 +388,7 @@ void AgendaList::rebuild()
     }
     m_headersInView = headers;
     recomputeTops();
-    holdAnchor(anchor);
+    keepPlace(anchor);
     layoutRows();
     applyPending();
 }
@@ -399,6 +400,7 @@ void AgendaList::layoutRows()
     const int width = viewport()->width();
     const int viewHeight = viewport()->height();
     const int margin = std::max(200, viewHeight / 2);
+    boundCard();
     for (int pass = 0; pass < agendaLayoutPasses; ++pass) {
         const std::optional<std::pair<QString, int>> anchor = anchorRow();
         const int offset = verticalScrollBar()->value();
@@ -414,6 +416,7 @@ void AgendaList::layoutRows()
                 if (!widget) continue;
                 m_widgets.insert(item.id, widget);
                 m_made.insert(item.id, item);
+                if (item.kind == Item::Kind::duplicates) boundCard();
             }
             const auto cached = m_measured.constFind(item.id);
             int height = 0;
@@ -430,7 +433,7 @@ void AgendaList::layoutRows()
         }
         if (!moved) break;
         recomputeTops();
-        holdAnchor(anchor);
+        keepPlace(anchor);
     }
     const int offset = verticalScrollBar()->value();
     QSet<QString> near;
@@ -533,7 +536,47 @@ int AgendaList::targetOffset(int index, QPointF anchor) const
 void AgendaList::scrollTo(const QString &id, QPointF anchor, bool animated)
 {
     m_pending = Pending{id, anchor, animated};
+    m_opening.reset();
+    if (!animated && id == AgendaDay::nowID) m_opening = anchor;
     applyPending();
+}
+
+std::optional<int> AgendaList::openingOffset() const
+{
+    if (!m_opening || viewport()->height() <= 0) return std::nullopt;
+    const int now = indexOf(AgendaDay::nowID);
+    if (now < 0) return std::nullopt;
+    int offset = targetOffset(now, *m_opening);
+    // Today's duplicates card stands between the day's header and the now line: its top stays in sight.
+    for (int i = now - 1; i >= 0 && m_items[i].day == m_items[now].day; --i)
+        if (m_items[i].kind == Item::Kind::duplicates && m_heights[i] > 0)
+            offset = std::min(offset, m_tops[i]);
+    return offset;
+}
+
+void AgendaList::keepPlace(const std::optional<std::pair<QString, int>> &anchor)
+{
+    if (const std::optional<int> opening = openingOffset()) {
+        setOffset(*opening);
+        return;
+    }
+    holdAnchor(anchor);
+}
+
+void AgendaList::setFootCover(int cover)
+{
+    if (m_footCover == cover) return;
+    m_footCover = cover;
+    boundCard();
+}
+
+void AgendaList::boundCard()
+{
+    const int sight = viewport()->height() - m_footCover - 2 * duplicatesPad;
+    for (auto it = m_widgets.cbegin(); it != m_widgets.cend(); ++it)
+        if (m_made.value(it.key()).kind == Item::Kind::duplicates)
+            // A new bound asks for a new height: the rows are measured again on the next turn.
+            it.value()->setMaximumHeight(std::max(0, sight));
 }
 
 void AgendaList::applyPending()
@@ -546,11 +589,11 @@ void AgendaList::applyPending()
     m_spring->stop();
     m_following = pending;
     if (!pending.animated) {
-        setOffset(targetOffset(index, pending.anchor));
+        setOffset(openingOffset().value_or(targetOffset(index, pending.anchor)));
         layoutRows();
         // Rows measured around the target may have moved it: place it once more.
         index = indexOf(pending.id);
-        if (index >= 0) setOffset(targetOffset(index, pending.anchor));
+        if (index >= 0) setOffset(openingOffset().value_or(targetOffset(index, pending.anchor)));
         layoutRows();
         m_following.reset();
         return;
@@ -571,8 +614,9 @@ void AgendaList::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
     const std::optional<std::pair<QString, int>> anchor = anchorRow();
+    boundCard();
     recomputeTops();
-    holdAnchor(anchor);
+    keepPlace(anchor);
     layoutRows();
     applyPending();
 }
@@ -589,6 +633,8 @@ void AgendaList::showEvent(QShowEvent *event)
 void AgendaList::scrollContentsBy(int, int)
 {
     if (m_laying) return;
+    // Moved from outside the list (the scroll bar, a control brought into sight): the opening is over.
+    m_opening.reset();
     layoutRows();
 }
 
@@ -617,6 +663,7 @@ void AgendaList::wheelEvent(QWheelEvent *event)
 {
     m_spring->stop();
     m_following.reset();
+    m_opening.reset();
     m_state.interacting();
     // A touchpad gives pixel deltas and phases; a wheel notch gives neither and never refreshes.
     const bool touchpad = !event->pixelDelta().isNull();
@@ -639,6 +686,7 @@ void AgendaList::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Space:
         m_spring->stop();
         m_following.reset();
+        m_opening.reset();
         m_state.interacting();
         break;
     default:
@@ -692,6 +740,7 @@ bool AgendaList::eventFilter(QObject *watched, QEvent *event)
                 m_pull = 0;
                 m_spring->stop();
                 m_following.reset();
+                m_opening.reset();
                 m_state.interacting();
             } else if (event->type() == QEvent::TouchUpdate) {
                 if (dy > 0 && offset() == 0)

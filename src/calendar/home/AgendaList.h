@@ -29,7 +29,11 @@ class HomeState;
 // the same point of the view, reports the person's own scrolling (wheel, scroll bar, keys), the scroll
 // targets in view (at least 1% of their height) and whether the now line is at least half in view, and
 // asks for more days as the first and last headers come into view. A touch or touchpad pull past the top
-// refreshes.
+// refreshes. Today's duplicates card is never taller than the list's sight (its view less what lies over
+// its foot); its rows scroll under its header. A scroll to the now line without motion is the list
+// opening on it (at launch, or shown again): until the person scrolls or another scroll is asked for,
+// the list keeps the now line at its anchor, but never lower than the top of today's duplicates card, so
+// the card shows whole however late it comes or grows.
 //
 // A view over the home view's state, which owns every field it reads and writes; made by the
 // portrait layout; main thread.
@@ -96,6 +100,10 @@ public:
     // size and the row, and dropped by the next request.
     void scrollTo(const QString &id, QPointF anchor, bool animated);
 
+    // How far up from its foot something laid over the list (the portrait layout's bottom bar) hides its
+    // rows.
+    void setFootCover(int cover);
+
     [[nodiscard]] int offset() const;
     // A row's top in the content, none when it is not listed.
     [[nodiscard]] std::optional<int> rowTop(const QString &id) const;
@@ -137,6 +145,13 @@ private:
     // The row whose place on screen a relayout keeps: the pending target, else the first in view.
     [[nodiscard]] std::optional<std::pair<QString, int>> anchorRow() const;
     void holdAnchor(const std::optional<std::pair<QString, int>> &anchor);
+    // Where the list stands while it opens on the now line; none when it is not opening or has no now
+    // line.
+    [[nodiscard]] std::optional<int> openingOffset() const;
+    // Keeps the opening's place, else the anchor row's, after the rows' tops moved.
+    void keepPlace(const std::optional<std::pair<QString, int>> &anchor);
+    // Gives today's duplicates card, where it is made, the list's sight as its greatest height.
+    void boundCard();
     void startPull(int delta);
     // The "+N more" row of a day was pressed: the day shows all its banners, and a keyboard press
     // goes on at the first of those it had left out.
@@ -163,6 +178,8 @@ private:
     };
     std::optional<Pending> m_pending;
     std::optional<Pending> m_following; // the target an animated scroll keeps in place
+    std::optional<QPointF> m_opening;   // the now line's anchor while the list opens on it
+    int m_footCover = 0;
     Spring *m_spring;
     bool m_laying = false;
     bool m_remeasure = false;

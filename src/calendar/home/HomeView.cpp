@@ -222,6 +222,8 @@ void HomeView::placeBar()
     if (!m_bar) return;
     m_bar->setGeometry(0, height() - BottomBar::fadeHeight, width(), BottomBar::fadeHeight);
     m_bar->raise();
+    // The bar lies over the agenda's foot, which runs to the view's.
+    if (m_agenda) m_agenda->setFootCover(m_bar->rowCover());
 }
 
 void HomeView::chooseLayout()
@@ -318,7 +320,11 @@ QWidget *HomeView::portrait()
         CalendarStore &store = m_store;
         m_strip = new DayStrip(
             m_state->stripDays(), m_state->ticks(), m_state->focus(), m_state->calendar(),
-            [this](const QDateTime &day) { m_state->pick(day); },
+            [this](const QDateTime &day) {
+                // The month grid comes back on the day picked here, not on a month paged there before.
+                m_state->setGridMonth(std::nullopt);
+                m_state->pick(day);
+            },
             DayStrip::Pick([&store](const QDateTime &day) { store.ensureWindow(day); }), column);
         layout->addWidget(m_strip);
     } else {
@@ -393,8 +399,11 @@ HomeView::PortraitRoom HomeView::portraitRoom() const
     };
     QList<PortraitRoom> ways{{true, true, false}, {false, true, false}};
     if (compactFits) ways.append({false, true, true});
-    // Today's list before the month: the title above still names the month, and Today goes there.
-    if (m_gridSlot) ways.append({false, false, compactFits});
+    // Today's list before the month while the sign-in card takes room: the title above still names the
+    // month, and Today goes there; the week comes back with the card's going. Without the card the week
+    // stays whatever else takes room (a line at the window's foot, a short screen): it is where a day
+    // is picked.
+    if (m_gridSlot && card) ways.append({false, false, compactFits});
     for (const PortraitRoom &way : std::as_const(ways))
         if (agendaKeeps(way)) return way;
     return ways.last();

@@ -38,12 +38,12 @@ class YearView;
 // compact month grid over the agenda, with the bottom bar over its foot; the month never lies over the
 // agenda, and folds to its focused week (the stored choice unchanged) where its six weeks would leave
 // the agenda no room for a day's header and a row; where even its week would, the sign-in card puts its
-// buttons beside its message, and then the month gives way altogether; the sideways-phone layout the
-// week grid in its (here invisible) rail; the wide layout (`WideLayout`) the sidebar and the top bar
-// beside the scope's grid, board or year, with the walkthrough (`TourOverlay`) over it; the medium
-// layout (`MediumLayout`, off the desktop only) the floating bar, the title and the same content with a
-// sliding sidebar; the portrait year mode the year view. Everything it knows lives in
-// its `HomeState`; its sheets follow that state (`HomeSheets`) and its lifecycle keeps it current
+// buttons beside its message, and then, while the card shows, the month gives way altogether; the
+// sideways-phone layout the week grid in its (here invisible) rail; the wide layout (`WideLayout`) the
+// sidebar and the top bar beside the scope's grid, board or year, with the walkthrough (`TourOverlay`) over
+// it; the medium layout (`MediumLayout`, off the desktop only) the floating bar, the title and the same
+// content with a sliding sidebar; the portrait year mode the year view. Everything it knows lives in its
+// `HomeState`; its sheets follow that state (`HomeSheets`) and its lifecycle keeps it current
 // (`HomeLifecycle`). It hears the window commands in every layout. The feedback hub's idea nudge is
 // offered to hosts but not put on this view. Made by the root view over the window's store; main thread.
 class HomeView : public QWidget
@@ -124,8 +124,8 @@ private:
     // The month grid's least row height: small cells on a short view.
     [[nodiscard]] std::optional<int> gridRowMin() const;
     // The first way of sharing, in the order the parts give way (the month folds to its week, the card
-    // grows compact, the month goes), that leaves the agenda, above what the bottom bar covers, the room
-    // for a day's header and a row; the last way when none does.
+    // grows compact, the month goes while the card shows), that leaves the agenda, above what the bottom
+    // bar covers, the room for a day's header and a row; the last way when none does.
     [[nodiscard]] PortraitRoom portraitRoom() const;
     void followScene();
 

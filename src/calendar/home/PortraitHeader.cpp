@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace tessel::calendar {
@@ -42,6 +43,14 @@ void paintHeaderRing(QPainter &painter, const QWidget &button, const QRectF &sha
     painter.restore();
 }
 
+// Return and Enter press a header button as Space does.
+bool headerReturn(QAbstractButton &button, const QKeyEvent &event)
+{
+    if (event.key() != Qt::Key_Return && event.key() != Qt::Key_Enter) return false;
+    button.click();
+    return true;
+}
+
 // The title: two runs on one line, shrinking to 0.7 of its size before it is cut.
 class HeaderTitle : public QAbstractButton
 {
@@ -67,6 +76,10 @@ public:
     [[nodiscard]] QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (!headerReturn(*this, *event)) QAbstractButton::keyPressEvent(event);
+    }
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
@@ -144,6 +157,10 @@ public:
     }
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (!headerReturn(*this, *event)) QAbstractButton::keyPressEvent(event);
+    }
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
@@ -182,6 +199,10 @@ public:
     }
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (!headerReturn(*this, *event)) QAbstractButton::keyPressEvent(event);
+    }
     bool hitButton(const QPoint &pos) const override
     {
         const QPointF d = QPointF(pos) - QRectF(rect()).center();
@@ -247,16 +268,23 @@ QString PortraitHeader::yearSpan(const QDate &today)
     return Format::year(today) + QStringLiteral(" to ") + Format::year(last);
 }
 
+QDateTime PortraitHeader::titleMonth() const
+{
+    // The day strip shows the focused day's days: a month paged in the month grid before is not shown.
+    if (m_state.mode() == QLatin1String(HomeState::stripMode)) return m_state.focus();
+    return m_state.gridMonth().value_or(m_state.focus());
+}
+
 QString PortraitHeader::firstRun() const
 {
     if (m_state.mode() == QLatin1String(HomeState::yearMode)) return {};
-    return Format::month(m_state.gridMonth().value_or(m_state.focus()).date());
+    return Format::month(titleMonth().date());
 }
 
 QString PortraitHeader::secondRun() const
 {
     if (m_state.mode() == QLatin1String(HomeState::yearMode)) return yearSpan(Clock::now().date());
-    return QStringLiteral(" ") + Format::year(m_state.gridMonth().value_or(m_state.focus()).date());
+    return QStringLiteral(" ") + Format::year(titleMonth().date());
 }
 
 QString PortraitHeader::titleText() const

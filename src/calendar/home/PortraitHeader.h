@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QWidget>
 
 class QAbstractButton;
@@ -9,11 +10,12 @@ namespace tessel::calendar {
 class HomeState;
 
 // The portrait layout's header row: the title (the shown month in ink and its year in the accent
-// colour, or the year view's span of years) as a button that brings the month grid back to the
-// focused month; then, at the trailing end, "Offline" while the store has no network, the
-// invitations button while anything waits (the tray, or a warning in the now colour when an account
-// needs a sign-in, with the count on a badge), and the today button (today's day of the month on a
-// disc). Padded 20 points at the sides and 8 at the top. Owned by the portrait layout; main thread.
+// colour: the month grid's month, or the focused day's over the day strip; or the year view's span of
+// years) as a button that brings the month grid back to the focused month; then, at the trailing end,
+// "Offline" while the store has no network, the invitations button while anything waits (the tray, or a
+// warning in the now colour when an account needs a sign-in, with the count on a badge), and the today button
+// (today's day of the month on a disc). Padded 20 points at the sides and 8 at the top. Owned by the portrait
+// layout; main thread.
 class PortraitHeader : public QWidget
 {
     Q_OBJECT
@@ -42,6 +44,8 @@ public:
 
 private:
     void follow();
+    // A day of the month the title names.
+    [[nodiscard]] QDateTime titleMonth() const;
 
     HomeState &m_state;
     QAbstractButton *m_title;

@@ -29,6 +29,12 @@ std::optional<SearchScope> SearchState::suggestion() const
     return SearchRules::suggestion(m_scope, m_counts);
 }
 
+bool SearchState::searching() const
+{
+    if (words().isEmpty()) return false;
+    return !m_ready || m_answered != std::make_pair(m_query, m_scope.value());
+}
+
 std::optional<QString> SearchState::matchedPerson(const Occurrence &occurrence) const
 {
     return SearchRules::matchedPerson(occurrence, m_query, m_scope);
@@ -132,6 +138,7 @@ void SearchState::land(qint64 sequence, const QString &query, SearchScope scope,
         return;
     }
     m_landed = sequence;
+    m_answered = std::make_pair(query, scope.value());
     m_days = outcome.days;
     m_counts = outcome.counts;
     emit resultsChanged();

@@ -15,9 +15,10 @@ class CalendarStore;
 // What the search sheet knows: the query, the scope, the corpus (the events of a year around today,
 // asked of the store once), whether it has arrived, and the results by day with the counts per scope.
 // Every change of query or scope asks for a refresh 0.12 s later (a newer change cancels the waiting
-// one); a refresh runs the search, grouping and counts on a worker of the global thread pool over
-// shared read-only copies, and its outcome lands on the main thread only while the query and scope it
-// answers are still current and no later refresh has landed. `days` and `counts` change together.
+// one); a refresh runs the search, grouping and counts on a worker of our compute pool over shared
+// read-only copies, and its outcome lands on the main thread only while the query and scope it answers
+// are still current and no later refresh has landed. `days` and `counts` change together; until an
+// outcome for the current query and scope has landed, the search is still on its way (`searching`).
 // Owned by the search view; main thread.
 class SearchState : public QObject
 {
@@ -37,6 +38,10 @@ public:
     // The query's words (none below two characters).
     [[nodiscard]] QStringList words() const { return SearchRules::words(m_query); }
     [[nodiscard]] std::optional<SearchScope> suggestion() const;
+    // Whether the query has words whose search has not ended yet: the corpus is still loading, or the
+    // outcome for this query and scope is waiting, running or not landed. `days` then answers an
+    // earlier query, or none.
+    [[nodiscard]] bool searching() const;
     [[nodiscard]] std::optional<QString> matchedPerson(const Occurrence &occurrence) const;
 
     void setQuery(const QString &query);
@@ -81,6 +86,8 @@ private:
     qint64 m_requests = 0;
     qint64 m_sequence = 0;
     qint64 m_landed = 0;
+    // The query and scope the landed outcome answers; none before the first.
+    std::optional<std::pair<QString, SearchScope::Value>> m_answered;
     int m_running = 0;
     int m_started = 0;
     int m_dropped = 0;

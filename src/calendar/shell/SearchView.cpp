@@ -138,16 +138,21 @@ QString SearchView::showing() const
 {
     if (!m_state->ready()) return QStringLiteral("progress");
     if (m_state->words().isEmpty()) return QStringLiteral("hint");
+    // The last results stay while the next search runs; nothing found is said only once it has ended.
     if (!m_state->days().isEmpty()) return QStringLiteral("results");
+    if (m_state->searching()) return QStringLiteral("progress");
     return QStringLiteral("noResults");
 }
 
 void SearchView::render()
 {
-    const bool active = !m_state->words().isEmpty();
-    m_chips->show(m_state->scope(), m_state->counts(), active && m_state->ready());
     const QString shown = showing();
+    // The counts go with the results they count: none while a search with nothing to show yet runs.
+    m_chips->show(m_state->scope(), m_state->counts(),
+                  shown == QLatin1String("results") || shown == QLatin1String("noResults"));
     m_progressBox->setVisible(shown == QLatin1String("progress"));
+    m_progress->setAccessibleName(m_state->ready() ? QStringLiteral("Searching")
+                                                   : QStringLiteral("Loading events"));
     m_hintBox->setVisible(shown == QLatin1String("hint"));
     m_list->setVisible(shown == QLatin1String("results"));
     m_noResults->setVisible(shown == QLatin1String("noResults"));

@@ -22,10 +22,11 @@ class SearchResultList;
 class SearchState;
 
 // The window's full event search, a sheet titled "Search" with "Done": a field, the scope chips with
-// live counts, and below them a progress mark until the year of events has loaded, the hint, the
-// results by day, or "No Results" with a suggested scope. When it first shows it fills the field with
-// the initial text, takes the keyboard focus and asks the store for its corpus; results for the
-// initial text land as soon as the corpus has come. A picked result goes to `onPick`; the view does
+// live counts (shown with the results they count), and below them a progress mark until the year of
+// events has loaded (and while a search that has nothing to show yet runs), the hint, the results by
+// day, or "No Results" with a suggested scope once the search for the query has ended. When it first shows it
+// fills the field with the initial text, takes the keyboard focus and asks the store for its corpus; results
+// for the initial text land as soon as the corpus has come. A picked result goes to `onPick`; the view does
 // not close itself. The matching rules are `SearchRules`' (forwarded here under the design's names).
 // Shown by the home view through the window's sheet host; main thread.
 class SearchView : public QWidget

@@ -291,6 +291,17 @@ int WideSidebar::headerTop() const
     return m_entryOpen ? 10 : 14;
 }
 
+// Out of line: the header holds these two as declared types alone.
+QuickEntryPanel *WideSidebar::quickEntry() const
+{
+    return m_entry;
+}
+
+MorningBriefCard *WideSidebar::briefCard() const
+{
+    return m_briefCard;
+}
+
 MonthPage *WideSidebar::shownPage() const
 {
     return qobject_cast<MonthPage *>(m_strip->pageWidget(m_pager->shownPage()));

@@ -99,13 +99,13 @@ public:
     // How many times the up-next days were worked out from the store's occurrences.
     [[nodiscard]] int listPasses() const { return m_listPasses; }
 
-    [[nodiscard]] QuickEntryPanel *quickEntry() const { return m_entry; }
+    [[nodiscard]] QuickEntryPanel *quickEntry() const;
     [[nodiscard]] MonthHeader *header() const { return m_header; }
     [[nodiscard]] WeekdayRow *weekdayRow() const { return m_weekdays; }
     [[nodiscard]] MiniMonthStrip *strip() const { return m_strip; }
     [[nodiscard]] MonthPage *shownPage() const;
     [[nodiscard]] CloudNote *cloudNote() const { return m_note; }
-    [[nodiscard]] MorningBriefCard *briefCard() const { return m_briefCard; }
+    [[nodiscard]] MorningBriefCard *briefCard() const;
     [[nodiscard]] DuplicatesCard *duplicatesCard() const { return m_duplicates; }
     [[nodiscard]] UpNextList *upNext() const { return m_upNext; }
     [[nodiscard]] QScrollArea *upNextScroll() const { return m_scroll; }

@@ -9,11 +9,14 @@
 #include "calendar/home/HomeWorld.h"
 #include "calendar/home/SignInCard.h"
 #include "calendar/shell/WindowTestWorld.h"
+#include "calendar/understanding/DuplicatesButton.h"
+#include "calendar/understanding/DuplicatesCard.h"
 #include "support/ScaledRun.h"
 #include "support/ShotFolder.h"
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QTest>
 
@@ -31,6 +34,14 @@ constexpr int fitClearance = 6;
 QRect fitInHome(const QWidget *widget, const HomeView &home)
 {
     return {widget->mapTo(&home, QPoint(0, 0)), widget->size()};
+}
+
+// Whether `widget` shows whole: inside each of its ancestors up to `top`, which clip what it paints.
+bool fitUncut(const QWidget *widget, const QWidget &top)
+{
+    for (const QWidget *up = widget->parentWidget(); up; up = up == &top ? nullptr : up->parentWidget())
+        if (!up->rect().contains(QRect(widget->mapTo(up, QPoint(0, 0)), widget->size()))) return false;
+    return true;
 }
 
 // The height the agenda gives its row `at` (its place in the list), measured: to the next row's top.
@@ -62,8 +73,9 @@ std::pair<qsizetype, qsizetype> fitToday(const AgendaList &agenda)
 // row; also when the sign-in card or the card of look-alike events takes room at launch, and also at
 // twice the scale, where a 1600 by 1000 screen is 800 by 500 (there the month shows its week alone
 // where its six weeks would leave the agenda too little). The sign-in card shows whole with both its
-// buttons. Registered again on a 1366 by 768 laptop screen (portrait-laptop.cmake), which at twice the
-// scale is 683 by 384: there, with the sign-in card, the card's buttons move beside its message and
+// buttons, and so does the card of look-alikes in the agenda, between what stands above the agenda and
+// what the bar covers. Registered again on a 1366 by 768 laptop screen (portrait-laptop.cmake), which at
+// twice the scale is 683 by 384: there, with the sign-in card, the card's buttons move beside its message and
 // the month gives way to the agenda.
 class gui_PortraitFit : public QObject
 {
@@ -209,6 +221,48 @@ void gui_PortraitFit::monthStaysWholeAboveTheAgenda()
                        .arg(where)
                        .arg(sight)
                        .arg(needed)));
+    if (lookAlikes) {
+        // The card of look-alikes shows whole as the window opens: nothing of it under what stands above
+        // the agenda, nor under what the bar covers; its rows scroll under its header where it needs more.
+        const auto card = [&list]() -> const DuplicatesCard * {
+            for (const AgendaList::Item &item : list.rows())
+                if (item.kind == AgendaList::Item::Kind::duplicates)
+                    return qobject_cast<const DuplicatesCard *>(list.rowWidget(item.id));
+            return nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(card() && !card()->moving() &&
+                                     card()->height() == card()->heightForWidth(card()->width()),
+                                 60000);
+        QApplication::processEvents();
+        QVERIFY(card());
+        const QRect shown = fitInHome(card(), home);
+        const int coverTop = home.bottomBar()->coverTop();
+        QVERIFY2(shown.top() >= agenda.top() && shown.bottom() < coverTop,
+                 qPrintable(QStringLiteral("%1; the card at %2..%3, the bar from %4")
+                                .arg(where)
+                                .arg(shown.top())
+                                .arg(shown.bottom())
+                                .arg(coverTop)));
+        QVERIFY(card()->plainTitle() && card()->plainTitle()->isVisible());
+        // Tab reaches its last control, which its rows scroll to under its header, and the card stays.
+        QWidget *more = card()->moreButton();
+        QVERIFY(more);
+        home.header()->titleButton()->setFocus(Qt::TabFocusReason);
+        for (int press = 0; press < 40 && QApplication::focusWidget() != more; ++press)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), more);
+        QApplication::processEvents();
+        const QRect moved = fitInHome(card(), home);
+        QCOMPARE(moved, shown);
+        const QRect button = fitInHome(more, home);
+        QVERIFY2(fitUncut(more, home) && button.top() >= agenda.top() && button.bottom() < coverTop,
+                 qPrintable(QStringLiteral("%1; the card at %2..%3, its button at %4..%5")
+                                .arg(where)
+                                .arg(moved.top())
+                                .arg(moved.bottom())
+                                .arg(button.top())
+                                .arg(button.bottom())));
+    }
     // And, where no card of look-alikes puts today's header far above the now line the list opens on,
     // shows them there.
     if (!lookAlikes) {

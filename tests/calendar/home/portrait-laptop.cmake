@@ -11,3 +11,8 @@ if(TEST gui_PortraitFit)
                        ENVIRONMENT "${tessel_portrait_env}")
   tessel_x_session_test(gui_PortraitFit_laptop)
 endif()
+
+# The line at the foot of the calendar window over the portrait layout is checked on that laptop screen.
+if(TEST gui_PortraitFootLine)
+  set_property(TEST gui_PortraitFootLine APPEND PROPERTY ENVIRONMENT "TESSEL_X_SCREEN=1366x768x24")
+endif()

@@ -3,6 +3,8 @@
 #include "calendar/home/ActionPill.h"
 #include "calendar/home/AgendaList.h"
 #include "calendar/home/BottomBar.h"
+#include "calendar/home/DayCell.h"
+#include "calendar/home/DayStrip.h"
 #include "calendar/home/HomeButton.h"
 #include "calendar/home/HomeSheets.h"
 #include "calendar/home/HomeView.h"
@@ -13,6 +15,7 @@
 #include "calendar/home/ViewMenu.h"
 #include "calendar/home/WideLayout.h"
 #include "calendar/home/WideMain.h"
+#include "calendar/look/Format.h"
 #include "calendar/shell/TesselCalendarMenu.h"
 #include "platform/Defaults.h"
 #include "platform/NetworkPath.h"
@@ -61,8 +64,12 @@ private slots:
     void yearSpans_data();
     void yearSpans();
     void headerTitleAndButtons();
+    void headerButtonsTakeReturnAndSpace_data();
+    void headerButtonsTakeReturnAndSpace();
     void offlineMark();
     void monthGridSteps();
+    void headerNamesTheStripsMonthAfterPaging_data();
+    void headerNamesTheStripsMonthAfterPaging();
     void shortViewTakesSmallGridCells();
     void bottomBarActions();
     void nowCapsuleFollowsTheNowLine();
@@ -122,6 +129,43 @@ void tst_HomePortrait::headerTitleAndButtons()
     QCOMPARE(view.header()->firstRun(), QString());
 }
 
+void tst_HomePortrait::headerButtonsTakeReturnAndSpace_data()
+{
+    QTest::addColumn<bool>("title");
+    QTest::addColumn<int>("key");
+    QTest::addRow("title, Return") << true << int(Qt::Key_Return);
+    QTest::addRow("title, Enter") << true << int(Qt::Key_Enter);
+    QTest::addRow("title, Space") << true << int(Qt::Key_Space);
+    QTest::addRow("today, Return") << false << int(Qt::Key_Return);
+    QTest::addRow("today, Space") << false << int(Qt::Key_Space);
+}
+
+// The header's buttons, reached by Tab, act on Return and Enter as on Space: the title brings the month
+// grid back to the focused month, the today button goes to today.
+void tst_HomePortrait::headerButtonsTakeReturnAndSpace()
+{
+    QFETCH(bool, title);
+    QFETCH(int, key);
+    HomeWorld world;
+    ShownHome home(world.makeStore(), QSize(420, 860));
+    HomeView &view = *home.view;
+    PortraitHeader *header = view.header();
+    QVERIFY(header);
+    view.state().pick(berlin(2026, 3, 20));
+    view.state().setGridMonth(berlin(2026, 7, 1));
+    QCOMPARE(header->titleText(), QStringLiteral("July 2026"));
+    QAbstractButton *button = title ? header->titleButton() : header->todayButton();
+    QTest::keyClick(button, Qt::Key(key));
+    if (title) {
+        QVERIFY(!view.state().gridMonth());
+        QCOMPARE(header->titleText(), QStringLiteral("March 2026"));
+        QCOMPARE(view.state().focus().date(), QDate(2026, 3, 20));
+    } else {
+        QVERIFY(view.state().calendar().sameDay(view.state().focus(), world.now));
+        QCOMPARE(world.counted().last(), QStringLiteral("agenda.today"));
+    }
+}
+
 void tst_HomePortrait::offlineMark()
 {
     HomeWorld world;
@@ -157,6 +201,67 @@ void tst_HomePortrait::monthGridSteps()
     QCOMPARE(view.header()->titleText(), QStringLiteral("April 2026"));
     view.state().stepGridMonth(-2);
     QCOMPARE(view.state().gridMonth()->date(), QDate(2026, 2, 1));
+}
+
+void tst_HomePortrait::headerNamesTheStripsMonthAfterPaging_data()
+{
+    QTest::addColumn<QList<int>>("pages");
+    QTest::addColumn<QString>("paged");
+    QTest::addRow("ahead") << QList<int>{1, 1, 1, 1, 1, 1, 1} << "October 2026";
+    QTest::addRow("far ahead and back")
+        << QList<int>{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, -1, -1, -1} << "October 2026";
+    QTest::addRow("back") << QList<int>{-1, -1} << "January 2026";
+}
+
+// The month grid of Month and Agenda paged by its own steps (a swipe's), then the day strip chosen: the
+// header names the month of the strip's days, not the month paged before.
+void tst_HomePortrait::headerNamesTheStripsMonthAfterPaging()
+{
+    QFETCH(QList<int>, pages);
+    QFETCH(QString, paged);
+    HomeWorld world;
+    ShownHome home(world.makeStore(), QSize(683, 356));
+    HomeView &view = *home.view;
+    QCOMPARE(view.state().mode(), QString::fromLatin1(HomeState::agendaMode));
+    for (const int step : std::as_const(pages)) {
+        QVERIFY(view.monthGrid());
+        view.monthGrid()->stepMonth(step);
+    }
+    QCOMPARE(view.header()->titleText(), paged);
+    // The grid shows that month.
+    QDate shown;
+    for (const MonthDayCell &cell : view.monthGrid()->cells().first())
+        if (cell.inMonth && !shown.isValid()) shown = cell.day;
+    QVERIFY(shown.isValid());
+    QCOMPARE(Format::month(shown) + QLatin1Char(' ') + Format::year(shown), paged);
+
+    view.state().setMode(QString::fromLatin1(HomeState::stripMode));
+    QVERIFY(view.strip());
+    QTRY_VERIFY(view.strip()->position().has_value());
+    const DayCell *middle = view.strip()->cell(*view.strip()->position());
+    QVERIFY(middle);
+    QCOMPARE(middle->day().date(), world.now.date());
+    QCOMPARE(view.header()->titleText(), QStringLiteral("March 2026"));
+    QCOMPARE(view.header()->titleButton()->accessibleName(), QStringLiteral("March 2026"));
+
+    // A day picked on the strip, then Month and Agenda again: the month grid and the header show the
+    // picked day's month, not the one paged before.
+    const QDateTime picked = berlin(2026, 3, 16);
+    // The strip makes its cells near its view as it moves to the focused day.
+    const QString key = view.state().calendar().key(picked);
+    QTRY_VERIFY(view.strip()->cell(key) && view.strip()->cell(key)->isVisible());
+    DayCell *cell = view.strip()->cell(key);
+    QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
+    QCOMPARE(view.state().focus().date(), picked.date());
+    view.state().setMode(QString::fromLatin1(HomeState::agendaMode));
+    QTRY_VERIFY(view.monthGrid());
+    QCOMPARE(view.header()->titleText(), QStringLiteral("March 2026"));
+    QVERIFY(!view.state().gridMonth());
+    bool shows = false;
+    for (const QList<MonthDayCell> &week : view.monthGrid()->cells())
+        for (const MonthDayCell &day : week)
+            shows = shows || (day.day == picked.date() && day.inMonth);
+    QVERIFY(shows);
 }
 
 void tst_HomePortrait::shortViewTakesSmallGridCells()

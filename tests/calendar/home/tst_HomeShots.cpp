@@ -10,6 +10,7 @@
 #include "calendar/shell/RootView.h"
 #include "calendar/shell/SheetHost.h"
 #include "calendar/shell/TesselCalendarWindow.h"
+#include "calendar/understanding/DuplicatesCard.h"
 #include "platform/Defaults.h"
 #include "support/ShotFolder.h"
 
@@ -17,6 +18,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <memory>
 
 using namespace tessel;
@@ -121,8 +123,24 @@ void tst_HomeShots::agendaOnTheFixtureCalendar()
         ShotWindow shot(look, QSize(420, 800));
         QTRY_VERIFY(shot.home() && shot.home()->agenda());
         AgendaList *agenda = shot.home()->agenda();
-        QTRY_VERIFY(agenda->rowWidget(QStringLiteral("now")) &&
-                    agenda->rowWidget(QStringLiteral("now"))->isVisible());
+        // The fixture calendar writes one meeting twice: the list opens on today's card of look-alikes,
+        // whole, with the now line below it. Today (as the bar's "Now" and the header's day do) puts the
+        // line 40% down the list.
+        const auto card = [agenda]() -> const DuplicatesCard * {
+            for (const AgendaList::Item &item : agenda->rows())
+                if (item.kind == AgendaList::Item::Kind::duplicates)
+                    return qobject_cast<const DuplicatesCard *>(agenda->rowWidget(item.id));
+            return nullptr;
+        };
+        QTRY_VERIFY(card() && card()->isVisible() && !card()->moving() && card()->height() > 0);
+        shot.home()->state().goToday(true);
+        const auto nowAt = [agenda] {
+            const QWidget *row = agenda->rowWidget(QStringLiteral("now"));
+            if (!row || !row->isVisible()) return false;
+            const qreal unit = HomeView::nowAnchor.y();
+            return std::abs(row->y() + unit * row->height() - unit * agenda->viewport()->height()) <= 1;
+        };
+        QTRY_VERIFY(nowAt());
         QTest::qWait(50);
         const QImage picture = shot.window.grab().toImage();
         QVERIFY(picture.save(m_shots.file(QStringLiteral("agenda-fixture-%1.png").arg(look.name))));

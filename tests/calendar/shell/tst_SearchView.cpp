@@ -17,6 +17,7 @@
 #include "kits/diagnostics/Usage.h"
 
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QTest>
 
 using namespace tessel;
@@ -91,6 +92,9 @@ private slots:
     void contentStartsUnderTheChips();
     void oneUseAndOnePickPerTap();
     void resultForAnOldQueryNeverLands();
+    void noResultsOnlyOnceTheSearchHasEnded_data();
+    void noResultsOnlyOnceTheSearchHasEnded();
+    void noResultsNeverBeforeTheFirstSearchOfTheInitialText();
     void doneClosesTheSheet();
 };
 
@@ -334,6 +338,111 @@ void tst_SearchView::resultForAnOldQueryNeverLands()
     state.waitForRefreshes();
     QVERIFY(state.days().isEmpty());
     QCOMPARE(state.counts().value(SearchScope::all), 0);
+}
+
+void tst_SearchView::noResultsOnlyOnceTheSearchHasEnded_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("found");
+    QTest::addRow("a search that finds events") << "sync" << true;
+    QTest::addRow("a search that ends empty") << "zzz" << false;
+}
+
+// While the search for a query runs, with nothing found yet to show, the sheet shows its progress mark
+// and no "No Results"; once the search has ended it shows what it found, or says that nothing matches.
+void tst_SearchView::noResultsOnlyOnceTheSearchHasEnded()
+{
+    QFETCH(QString, query);
+    QFETCH(bool, found);
+    HomeWorld world;
+    ShellDelay::Timeline timeline;
+    SearchSheet sheet(world);
+    SearchView &view = sheet.view;
+    view.state().setCorpus(annCorpus(world.now), false);
+    view.state().waitForRefreshes();
+    QCOMPARE(view.showing(), QStringLiteral("hint"));
+
+    // What is wrong with the sheet while a search runs, empty when nothing is.
+    const auto whileSearching = [&view] {
+        QStringList wrong;
+        if (view.showing() != QLatin1String("progress")) wrong.append(view.showing() + " shown");
+        if (!view.progress()->isVisibleTo(&view)) wrong.append(QStringLiteral("no progress mark"));
+        if (view.noResults()->isVisibleTo(&view)) wrong.append(QStringLiteral("\"No Results\" shown"));
+        if (view.progress()->accessibleName() != QLatin1String("Searching"))
+            wrong.append(QStringLiteral("the mark named ") + view.progress()->accessibleName());
+        // No count says how many were found before the search has ended.
+        if (view.chips()->chip(SearchScope::all)->count())
+            wrong.append(QStringLiteral("a count of %1").arg(*view.chips()->chip(SearchScope::all)->count()));
+        if (view.chips()->chip(SearchScope::all)->accessibleName() != QLatin1String("All"))
+            wrong.append(QStringLiteral("the chip named ") +
+                         view.chips()->chip(SearchScope::all)->accessibleName());
+        return wrong.join(QStringLiteral(", "));
+    };
+    sheet.type(query);
+    QString wrong = whileSearching();
+    QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("while the typing's wait runs: ") + wrong));
+    // The wait is over: the search runs on a worker, and its outcome lands on a later turn.
+    timeline.advance(SearchState::waitMs);
+    QCOMPARE(view.state().refreshesStarted(), 2);
+    wrong = whileSearching();
+    QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("while the search runs: ") + wrong));
+    view.state().waitForRefreshes();
+    QVERIFY(!view.progress()->isVisibleTo(&view));
+    QCOMPARE(view.chips()->chip(SearchScope::all)->count(), std::optional<int>(found ? 5 : 0));
+    if (found) {
+        QCOMPARE(view.showing(), QStringLiteral("results"));
+        QVERIFY(view.results()->isVisibleTo(&view));
+        QVERIFY(!view.noResults()->isVisibleTo(&view));
+    } else {
+        QCOMPARE(view.showing(), QStringLiteral("noResults"));
+        QVERIFY(view.noResults()->isVisibleTo(&view));
+        QCOMPARE(view.noResults()->sentence(),
+                 QString::fromUtf8("Nothing in any event matches “%1”.").arg(query));
+    }
+
+    // A change of scope searches again: what is shown stays until that search has ended.
+    view.state().pickScope(SearchScope::place);
+    QCOMPARE(view.showing(), found ? QStringLiteral("results") : QStringLiteral("progress"));
+    QVERIFY(!view.noResults()->isVisibleTo(&view));
+    timeline.advance(SearchState::waitMs);
+    view.state().waitForRefreshes();
+    // No place holds "sync" or "zzz".
+    QCOMPARE(view.showing(), QStringLiteral("noResults"));
+    QVERIFY(view.noResults()->isVisibleTo(&view));
+}
+
+// The sheet opened on a text (the bar's "See all results") over calendar files: the year of events
+// arrives from the store on a later turn, and the first search for the text starts at once; until it
+// has ended the sheet never says nothing was found.
+void tst_SearchView::noResultsNeverBeforeTheFirstSearchOfTheInitialText()
+{
+    HomeWorld world;
+    const QDateTime start = world.now.addDays(3);
+    world.write(test::HomeEvent(QStringLiteral("half"), QStringLiteral("Half-hour check"), start,
+                                start.addSecs(1800)));
+    world.makeStore();
+    ShellDelay::Timeline timeline;
+    SearchView view(*world.store, QStringLiteral("Half-hour check"), {});
+    // What the sheet shows at every change of its state, seen after the sheet has followed it.
+    QStringList shown;
+    bool noResultsSeen = false;
+    const auto note = [&] {
+        shown.append(view.showing());
+        noResultsSeen = noResultsSeen || view.noResults()->isVisibleTo(&view);
+    };
+    for (auto changed : {&SearchState::readyChanged, &SearchState::resultsChanged})
+        connect(&view.state(), changed, &view, note);
+    view.resize(SearchView::preferredSize);
+    view.show();
+    QVERIFY(!view.state().ready());
+    QCOMPARE(view.showing(), QStringLiteral("progress"));
+    QCOMPARE(view.progress()->accessibleName(), QStringLiteral("Loading events"));
+    QTRY_VERIFY(view.state().ready());
+    view.state().waitForRefreshes();
+    QCOMPARE(view.showing(), QStringLiteral("results"));
+    QCOMPARE(view.results()->rows().size(), 1);
+    QCOMPARE(shown.last(), QStringLiteral("results"));
+    QVERIFY2(!shown.contains(QStringLiteral("noResults")) && !noResultsSeen, qPrintable(shown.join(' ')));
 }
 
 void tst_SearchView::doneClosesTheSheet()
