@@ -52,6 +52,16 @@ MenuBarClock::MenuBarClock(CalendarFeed &feed, QObject *parent)
     });
     m_titleTimer.setInterval(titleIntervalMs);
     connect(&m_titleTimer, &QTimer::timeout, this, [this] { render(false, Clock::now()); });
+    // The meeting counted down to comes and goes with the feed, not with the minute.
+    connect(&feed, &CalendarFeed::eventsChanged, this, &MenuBarClock::feedChanged);
+    connect(&feed, &CalendarFeed::signInChanged, this, &MenuBarClock::feedChanged);
+}
+
+void MenuBarClock::feedChanged()
+{
+    if (!m_button) return;
+    render(false, Clock::now());
+    arm();
 }
 
 void MenuBarClock::prepareInBackground()

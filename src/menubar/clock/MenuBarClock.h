@@ -21,11 +21,11 @@ struct ClockFace;
 // first use and kept for the process; the application delegate attaches it to the tray icon, renders
 // it unforced every 15 seconds (`startTitleTimer`) and hands the clock back at quit (`handBack`).
 // Between those it keeps itself current with a one-shot timer just after each minute, or each second
-// when the clock shows seconds, or just after the pill's next change when that comes sooner. A render draws
-// only when what it would show has changed (the change key), unless forced. Where the host gives the icon a
-// square, it draws the square face
-// (`SquareFace`) instead of the wide one, and the full text goes to the tool tip; hosts that show a
-// label get the face as text. Main thread.
+// when the clock shows seconds, or just after the pill's next change when that comes sooner, and at once
+// whenever the feed's sign-in state or events change (a meeting read, or one no longer shown). A render
+// draws only when what it would show has changed (the change key), unless forced. Where the host gives
+// the icon a square, it draws the square face (`SquareFace`) instead of the wide one, and the full text
+// goes to the tool tip; hosts that show a label get the face as text. Main thread.
 class MenuBarClock : public QObject
 {
     Q_OBJECT
@@ -94,6 +94,8 @@ signals:
 
 private:
     void arm();
+    // Renders what the feed holds now and times the next change from it (attached only).
+    void feedChanged();
     // Everything a render at `now` shows, read once from the settings, the feed and the handoff.
     [[nodiscard]] ClockFace readFace(const QDateTime &now) const;
 

@@ -32,6 +32,8 @@ const QString feedKeyringLockedNote =
 const QString feedNotSavedNote =
     QStringLiteral("sign-in: the keyring stayed locked; no sign-in is kept there");
 const QString feedNotCreatedNote = QStringLiteral("sign-in: no keyring was created; no sign-in is kept");
+const QString feedDisconnectWaitsNote =
+    QStringLiteral("sign-in: the keyring stayed locked; the Disconnect waits for it");
 const QString feedRefusedNote = QStringLiteral("sign-in refused: ");
 const QString feedSessionEndedNote = QStringLiteral("session ended by the server; trading the keyring again");
 
@@ -165,7 +167,9 @@ void CalendarFeed::enter(const SignIn &signIn)
 
 bool CalendarFeed::showsMeetings() const
 {
-    return m_signIn.signedIn() || (m_signIn.kind == SignIn::Kind::offline && !m_events.isEmpty());
+    // Offline, or between a session the server ended and the next cycle, what was last read stands.
+    const bool lastRead = m_signIn.kind == SignIn::Kind::offline || m_signIn.kind == SignIn::Kind::unknown;
+    return m_signIn.signedIn() || (lastRead && !m_events.isEmpty());
 }
 
 void CalendarFeed::keyringPromptChanged()
@@ -178,6 +182,9 @@ void CalendarFeed::keyringPromptChanged()
         return;
     }
     if (!m_signIn.waitsForKeyring()) return;
+    // The prompt a Disconnect's removal met: the removal's answer says what follows, and no cycle trades the
+    // keyring in its wake.
+    if (m_disconnecting) return;
     // Answered: what the keyring holds now is for a read to say. The cycle that waited goes on and says
     // it; a prompt another reader met (a sign-in being saved) is followed by a cycle of the feed's own,
     // which asks nothing of a keyring the person left locked.
@@ -256,12 +263,17 @@ void CalendarFeed::cycleFrom(const SessionVault::Found &found, std::function<voi
             CalendarRecords::failed(RecordFeature::network, QStringLiteral("hub_unreachable"));
             break;
         case Exchange::Kind::keyringLocked:
-            self->enter(SignIn::keyringLocked());
-            Diag::note(feedKeyringLockedNote);
-            break;
         case Exchange::Kind::noKeyring:
-            // A session the read found in the locked keyring is kept there, not gone.
-            if (found.locked) {
+            // The session disconnected here is still in the locked keyring: the Disconnect waits for it, and
+            // what else the keyring keeps stays out of reach.
+            if (found.removalWaits) {
+                self->enter(SignIn::disconnectWaiting());
+                Diag::note(feedDisconnectWaitsNote);
+                break;
+            }
+            // The shared keyring the trade could not read, or a session the read found, is kept in the
+            // locked keyring, not gone.
+            if (outcome.kind == Exchange::Kind::keyringLocked || found.locked) {
                 self->enter(SignIn::keyringLocked());
                 Diag::note(feedKeyringLockedNote);
                 break;
@@ -323,7 +335,9 @@ void CalendarFeed::applyPulls(const QString &token, const QString &email, const 
 {
     if (prefs.code == 401 || events.code == 401) {
         SessionVault::clear();
-        enter(SignIn::unknown());
+        // Nothing else changes: the events stay, and the countdown and the alerts with them, until the next
+        // cycle has traded the keyring again and says what is shown.
+        setSignIn(SignIn::unknown());
         Diag::note(feedSessionEndedNote);
         finished();
         return;
@@ -429,12 +443,35 @@ void CalendarFeed::setSignInOpeningMs(int ms)
 
 void CalendarFeed::signOutHere()
 {
-    // Removed now, or once the keyring lets it go: it is not read back in meanwhile.
-    SessionVault::clear();
     setSignIn(SignIn::unknown());
     setEvents({});
     m_rawEventsJSON = QStringLiteral("[]");
     raiseRevision();
+    removeSession();
+}
+
+void CalendarFeed::finishDisconnect()
+{
+    if (m_demo) return;
+    // The person asks for the keyring: its prompt may show again.
+    KeychainPrompts::askAgain();
+    removeSession();
+}
+
+void CalendarFeed::removeSession()
+{
+    // Removed now, or once the keyring lets it go: it is not read back in meanwhile. No cycle follows: the
+    // next one, as after any Disconnect, starts from what the keyring then holds.
+    m_disconnecting = true;
+    SessionVault::clearThen(this, [this](bool removalWaits) {
+        m_disconnecting = false;
+        if (removalWaits) {
+            enter(SignIn::disconnectWaiting());
+            Diag::note(feedDisconnectWaitsNote);
+        } else if (m_signIn.waitsForKeyring() || m_signIn.disconnectWaits()) {
+            enter(SignIn::unknown());
+        }
+    });
 }
 
 // ---- Events

@@ -90,8 +90,8 @@ public:
     [[nodiscard]] SignIn signIn() const { return m_signIn; }
     [[nodiscard]] QList<DayEvent> events() const { return m_events; }
     // Whether the events are the person's meetings, for the panel to show as the tray counts down to them
-    // and the alerts come: signed in, or offline with what was last read. In every other state the feed's
-    // own work leaves it no events.
+    // and the alerts come: signed in, or with what was last read while offline or once the server ended the
+    // session, until the next cycle says more. In every other state the feed's own work leaves it no events.
     [[nodiscard]] bool showsMeetings() const;
     // Setters of the published state for screenshot runs and tests; the feed's own work goes through
     // its cycle, the demo data and the account actions.
@@ -129,8 +129,12 @@ public:
     // The person asks for the keyring that keeps the sign-in: its prompt may show again, and a cycle
     // reads the keyring anew.
     void unlockKeyring();
-    // Forgets the product web session on this computer (not the maker's account).
+    // Forgets the product web session on this computer (not the maker's account). Where the keyring keeps
+    // it locked, the Disconnect waits for it (`SignIn::disconnectWaiting`).
     void signOutHere();
+    // The person asks to finish a Disconnect that waits for the keyring: its prompt may show again, and
+    // the session goes once it is unlocked. Nothing is read or traded in its wake.
+    void finishDisconnect();
 
     // Sets the given keys on the alert settings at once and saves the whole dictionary.
     void saveAlertPrefs(const QVariantMap &changes);
@@ -221,6 +225,8 @@ private:
     void enter(const SignIn &signIn);
     // Drops the events and their raw JSON (one more `revision`) when there are any.
     void forgetEvents();
+    // Removes the stored session for a Disconnect; its answer says whether the Disconnect waits.
+    void removeSession();
 
     SignIn m_signIn;
     QList<DayEvent> m_events;
@@ -233,6 +239,8 @@ private:
     bool m_inflight = false;
     // One more cycle once the one under way ends.
     bool m_refreshAgain = false;
+    // From a Disconnect's removal of the session to its answer.
+    bool m_disconnecting = false;
     bool m_demo = false;
     bool m_signingIn = false;
     quint64 m_signInAttempt = 0;

@@ -54,6 +54,29 @@ void vaultRemove()
     const int status = Keychain::remove(vaultItem());
     vaultMarkSignedOut(status != Keychain::success && status != Keychain::itemNotFound);
 }
+
+// Runs `job` on the keychain's worker and hands its answer to `done` on the main thread unless `context`
+// is gone by then; with a keychain that answers at once, both run here and now.
+template <typename Answer>
+void vaultThen(const QObject *context, std::function<Answer()> job, std::function<void(Answer)> done)
+{
+    if (!Keychain::mayBlock()) {
+        done(job());
+        return;
+    }
+    const QPointer<const QObject> guard(context);
+    Keychain::runOnWorker([guard, job = std::move(job), done = std::move(done)] {
+        const Answer answer = job();
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app) return;
+        QMetaObject::invokeMethod(
+            app,
+            [guard, done, answer] {
+                if (guard) done(answer);
+            },
+            Qt::QueuedConnection);
+    });
+}
 } // namespace
 
 std::optional<SessionVault::Session> SessionVault::load()
@@ -68,7 +91,7 @@ SessionVault::Found SessionVault::find()
     // back in either way.
     if (vaultSignedOut()) {
         vaultRemove();
-        return {std::nullopt, false, true};
+        return {std::nullopt, false, true, vaultSignedOut()};
     }
     const KeychainResult result = Keychain::read(vaultItem());
     if (result.status == Keychain::interactionNotAllowed) return {std::nullopt, true};
@@ -95,22 +118,8 @@ void SessionVault::loadThen(const QObject *context, std::function<void(std::opti
 void SessionVault::findThen(const QObject *context, std::function<void(Found)> done)
 {
     // A store that answers at once (the in-memory one) answers here and now.
-    if (!Keychain::mayBlock()) {
-        done(find());
-        return;
-    }
-    const QPointer<const QObject> guard(context);
-    Keychain::runOnWorker([guard, done = std::move(done)] {
-        const Found stored = find();
-        QCoreApplication *app = QCoreApplication::instance();
-        if (!app) return;
-        QMetaObject::invokeMethod(
-            app,
-            [guard, done, stored] {
-                if (guard) done(stored);
-            },
-            Qt::QueuedConnection);
-    });
+    vaultThen<Found>(
+        context, [] { return find(); }, std::move(done));
 }
 
 void SessionVault::save(const QString &token, const QString &email, double exp)
@@ -133,6 +142,22 @@ void SessionVault::clear()
 {
     if (!allowed) return;
     vaultWrite([] { vaultRemove(); });
+}
+
+void SessionVault::clearThen(const QObject *context, std::function<void(bool removalWaits)> done)
+{
+    if (!allowed) {
+        done(false);
+        return;
+    }
+    // On the worker, in order with the reads, as `clear` goes where the keychain may block.
+    vaultThen<bool>(
+        context,
+        [] {
+            vaultRemove();
+            return vaultSignedOut();
+        },
+        std::move(done));
 }
 
 } // namespace tessel::menubar

@@ -38,12 +38,14 @@ public:
     };
     // What a read of the vault found: the session, or none; `locked` when the item is there in a keyring
     // the person left locked, out of reach until they unlock it; `signedOut` when the session was removed
-    // here, whether or not the keychain has let it go yet.
+    // here, whether or not the keychain has let it go yet; `removalWaits` when it has not: the session
+    // removed here is still kept, in a keyring the person left locked.
     struct Found
     {
         std::optional<Session> session;
         bool locked = false;
         bool signedOut = false;
+        bool removalWaits = false;
         bool operator==(const Found &) const = default;
     };
 
@@ -65,6 +67,9 @@ public:
     static void save(const QString &token, const QString &email, double exp);
     // Removes the session; one the keychain keeps out of reach for now goes at the first read that can.
     static void clear();
+    // The same, then `done` on the main thread (unless `context` is gone) with whether the removal still
+    // waits for the keychain; with a keychain that answers at once, before this returns.
+    static void clearThen(const QObject *context, std::function<void(bool removalWaits)> done);
 };
 
 } // namespace tessel::menubar

@@ -17,7 +17,10 @@ namespace tessel::menubar {
 // the sign-in in the locked keyring: it is still kept there, out of reach until they unlock the keyring;
 // `notSaved` once the person dismissed an unlock and nothing of the sign-in is kept: the keyring stayed
 // locked when it was to be saved; `keyringNotCreated` once the person cancelled the new keyring, so there
-// is none to keep it. After either of the last two they sign in again.
+// is none to keep it. After either of the last two they sign in again. A sixth, `disconnectWaiting`,
+// holds once the person disconnected this computer and left the keyring locked: the session removed here
+// is still kept there until they unlock it, and nothing is read meanwhile; unlocking finishes the
+// Disconnect.
 struct SignIn
 {
     enum class Kind {
@@ -30,7 +33,8 @@ struct SignIn
         keyringCreating,
         keyringLocked,
         notSaved,
-        keyringNotCreated
+        keyringNotCreated,
+        disconnectWaiting
     };
 
     Kind kind = Kind::unknown;
@@ -47,6 +51,7 @@ struct SignIn
     [[nodiscard]] static SignIn keyringLocked() { return {Kind::keyringLocked, {}}; }
     [[nodiscard]] static SignIn notSaved() { return {Kind::notSaved, {}}; }
     [[nodiscard]] static SignIn keyringNotCreated() { return {Kind::keyringNotCreated, {}}; }
+    [[nodiscard]] static SignIn disconnectWaiting() { return {Kind::disconnectWaiting, {}}; }
 
     // The person has to sign in: the keyring was refused, there is none, or the sign-in was not saved.
     [[nodiscard]] bool needsSignIn() const
@@ -62,6 +67,8 @@ struct SignIn
     }
     // The person has to unlock the keyring that keeps the sign-in.
     [[nodiscard]] bool needsUnlock() const { return kind == Kind::keyringLocked; }
+    // The Disconnect waits for the person to unlock the keyring that still keeps the session.
+    [[nodiscard]] bool disconnectWaits() const { return kind == Kind::disconnectWaiting; }
 
     bool operator==(const SignIn &) const = default;
 };

@@ -31,6 +31,8 @@ QString AccountLine::accountText(const SignIn &signIn)
         return QStringLiteral("Your Kestrano sign-in was not saved because the keyring stayed locked");
     case SignIn::Kind::keyringNotCreated:
         return QStringLiteral("Your Kestrano sign-in was not saved because no keyring was created");
+    case SignIn::Kind::disconnectWaiting:
+        return QStringLiteral("Disconnecting this computer waits for your keyring to be unlocked");
     case SignIn::Kind::unknown:
         break;
     }

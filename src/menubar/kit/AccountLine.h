@@ -19,6 +19,8 @@ public:
     // What the sign-in says where no keyring keeps it (no secret service runs): it ends with the program.
     static constexpr const char *memoryOnlyText =
         "This computer has no keyring, so your sign-in lasts only until Tessel Calendar quits.";
+    // The button of a Disconnect that waits for the keyring, in the panel and the settings alike.
+    static constexpr const char *finishDisconnectText = "Finish Disconnecting";
     [[nodiscard]] QString text() const;
     [[nodiscard]] bool dotIsOk() const;
 

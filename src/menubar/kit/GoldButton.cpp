@@ -4,6 +4,7 @@
 #include "menubar/kit/KitLabel.h"
 #include "menubar/kit/Theme.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -22,6 +23,18 @@ GoldButton::GoldButton(const QString &title, bool filled, std::function<void()> 
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(title);
     if (action) connect(this, &QAbstractButton::clicked, this, [action] { action(); });
+}
+
+void GoldButton::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || (event->modifiers() & ~Qt::KeypadModifier)) {
+        QAbstractButton::keyPressEvent(event);
+        return;
+    }
+    // A held key presses once.
+    if (!event->isAutoRepeat()) click();
+    event->accept();
 }
 
 QSize GoldButton::sizeHint() const

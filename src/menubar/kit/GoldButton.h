@@ -10,7 +10,7 @@ namespace tessel::menubar {
 
 // The kit's capsule button: accent-filled or soft, its title on one line at its ideal width (a long
 // title widens the button). While pressed the face shrinks to 97 percent and darkens by 5 percent,
-// easing out over 0.12 seconds each way.
+// easing out over 0.12 seconds each way. With the focus, Return presses it as Space does.
 class GoldButton : public QAbstractButton
 {
     Q_OBJECT
@@ -24,6 +24,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     bool m_filled;

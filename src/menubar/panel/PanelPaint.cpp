@@ -6,7 +6,9 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <QTextOption>
 
 #include <cmath>
 
@@ -58,11 +60,36 @@ void line(QPainter &painter, const QRectF &box, const QString &text, const QFont
 }
 
 namespace {
-// Lays `text` out in lines of `width`; the last allowed line takes the rest, cut with an ellipsis.
-QStringList panelPaintWrap(const QString &text, const QFont &font, qreal width, int maxLines)
+// An ellipsis that leaves fewer letters than this before it reads as nothing: the cut is made without one.
+constexpr int panelPaintKeptLetters = 3;
+
+// `text` cut to `width`: with an ellipsis where that keeps a few letters, else the letters that fit
+// without one (at least the first), so that a narrow box still reads the start of the text.
+QString panelPaintCut(const QString &text, const QFont &font, qreal width)
 {
+    const QFontMetricsF metrics(font);
+    const QString elided = metrics.elidedText(text, Qt::ElideRight, width);
+    if (elided == text || elided.size() > panelPaintKeptLetters) return elided;
+    QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, text);
+    qsizetype fits = letters.toNextBoundary();
+    for (qsizetype end = letters.toNextBoundary(); end > 0; end = letters.toNextBoundary()) {
+        if (metrics.horizontalAdvance(text.left(end)) > width) break;
+        fits = end;
+    }
+    return text.left(std::max<qsizetype>(0, fits)).trimmed();
+}
+} // namespace
+
+// Lays `text` out in lines of `width`, a word too long for one broken where it must; the last allowed
+// line takes the rest, cut.
+QStringList wrapped(const QString &text, const QFont &font, qreal width, int maxLines)
+{
+    maxLines = std::max(1, maxLines);
     QStringList out;
     QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
     layout.beginLayout();
     int consumed = 0;
     for (;;) {
@@ -70,8 +97,7 @@ QStringList panelPaintWrap(const QString &text, const QFont &font, qreal width, 
         if (!l.isValid()) break;
         l.setLineWidth(width);
         if (int(out.size()) == maxLines - 1) {
-            out.append(
-                QFontMetricsF(font).elidedText(text.mid(consumed).simplified(), Qt::ElideRight, width));
+            out.append(panelPaintCut(text.mid(consumed).simplified(), font, width));
             break;
         }
         out.append(text.mid(l.textStart(), l.textLength()).trimmed());
@@ -81,12 +107,11 @@ QStringList panelPaintWrap(const QString &text, const QFont &font, qreal width, 
     if (out.isEmpty()) out.append(QString());
     return out;
 }
-} // namespace
 
 qreal lines(QPainter &painter, const QRectF &box, const QString &text, const QFont &font, const QColor &color,
             int maxLines)
 {
-    const QStringList parts = panelPaintWrap(text, font, box.width(), std::max(1, maxLines));
+    const QStringList parts = wrapped(text, font, box.width(), maxLines);
     const qreal h = QFontMetricsF(font).height();
     painter.setFont(font);
     painter.setPen(color);
@@ -101,7 +126,7 @@ qreal lines(QPainter &painter, const QRectF &box, const QString &text, const QFo
 
 qreal linesHeight(const QString &text, const QFont &font, qreal width, int maxLines)
 {
-    return panelPaintWrap(text, font, width, std::max(1, maxLines)).size() * QFontMetricsF(font).height();
+    return wrapped(text, font, width, maxLines).size() * QFontMetricsF(font).height();
 }
 
 qreal textWidth(const QString &text, const QFont &font)

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 class QPainter;
 
@@ -25,9 +26,13 @@ void nextMeetingCard(QPainter &painter, const QRectF &rect);
 // One line of text, cut with an ellipsis to the width of `box`.
 void line(QPainter &painter, const QRectF &box, const QString &text, const QFont &font, const QColor &color,
           Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
-// Up to `maxLines` wrapped lines, the last one cut with an ellipsis; returns the height used.
+// Up to `maxLines` wrapped lines (a word too long for a line broken where it must), the last one cut:
+// with an ellipsis where that keeps a few letters before it, else at the letters that fit, so a narrow
+// box still shows the start of the text; returns the height used.
 qreal lines(QPainter &painter, const QRectF &box, const QString &text, const QFont &font, const QColor &color,
             int maxLines);
+// The lines `lines` draws at `width`.
+[[nodiscard]] QStringList wrapped(const QString &text, const QFont &font, qreal width, int maxLines);
 // The height `lines` would use at `width`.
 [[nodiscard]] qreal linesHeight(const QString &text, const QFont &font, qreal width, int maxLines);
 [[nodiscard]] qreal textWidth(const QString &text, const QFont &font);

@@ -257,16 +257,22 @@ QWidget *PanelView::accountBlock()
         row->addWidget(button);
         row->addStretch(1);
         column->addLayout(row);
-    } else if (signIn.needsUnlock()) {
-        // The keyring's own prompt asks for its password: the panel closes out of its way.
+    } else if (signIn.needsUnlock() || signIn.disconnectWaits()) {
+        // The keyring's own prompt asks for its password: the panel closes out of its way. Unlocked, it gives
+        // back the sign-in kept there, or lets the Disconnect remove it.
+        const bool unlock = signIn.needsUnlock();
         auto *button = new GoldButton(
-            tr("Unlock Keyring"), true,
-            [feed, close] {
+            unlock ? tr("Unlock Keyring") : QString::fromLatin1(AccountLine::finishDisconnectText), true,
+            [feed, close, unlock] {
                 if (close) close();
-                feed->unlockKeyring();
+                if (unlock)
+                    feed->unlockKeyring();
+                else
+                    feed->finishDisconnect();
             },
             block);
-        button->setObjectName(QStringLiteral("unlockButton"));
+        button->setObjectName(unlock ? QStringLiteral("unlockButton")
+                                     : QStringLiteral("finishDisconnectButton"));
         auto *row = new QHBoxLayout;
         row->addWidget(button);
         row->addStretch(1);
@@ -283,6 +289,9 @@ bool PanelView::refreshAccountBlock(QWidget *block)
     // place.
     if (signIn.needsSignIn() != bool(button)) return false;
     if (signIn.needsUnlock() != bool(block->findChild<GoldButton *>(QStringLiteral("unlockButton"))))
+        return false;
+    if (signIn.disconnectWaits() !=
+        bool(block->findChild<GoldButton *>(QStringLiteral("finishDisconnectButton"))))
         return false;
     if (Keychain::memoryOnly() != bool(block->findChild<KitLabel *>(QStringLiteral("memoryOnlyText"))))
         return false;
@@ -328,8 +337,8 @@ void PanelView::rebuild()
     const qsizetype focused = before.indexOf(focusWidget.data());
 
     const bool signedIn = m_feed.signIn().signedIn();
-    // The meetings shown are the ones the tray counts down to: signed in, or offline with what was last
-    // read, under the line that says so.
+    // The meetings shown are the ones the tray counts down to: signed in, or what was last read, under the
+    // line that says why.
     const bool meetings = m_feed.showsMeetings();
     const auto next = nextMeeting();
     const PanelModel::Dots dayDots = dots();

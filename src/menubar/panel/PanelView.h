@@ -25,10 +25,11 @@ class NoticeRow;
 // state. Two layouts, chosen by "menubar.panel": "timeline" (week strip, the next meeting as a slim
 // row, the picked day's timeline, quick add) and "month" (the next meeting card, quick add, the month
 // card and the picked day's agenda); both end with the world clocks and the footer. Signed out, an
-// account block with the sign-in button replaces the meeting sections; offline with what was last read,
-// it stands above them (`CalendarFeed::showsMeetings`, as the tray's countdown). The panel's own notice (a
-// setting changed here that could not be saved; never the calendar window's notices) takes a row of
-// its own above the footer while it shows, and the panel grows by it.
+// account block with the sign-in button replaces the meeting sections; with what was last read (offline,
+// or a session the server ended until the next cycle), it stands above them
+// (`CalendarFeed::showsMeetings`, as the tray's countdown). The panel's own notice (a setting changed
+// here that could not be saved; never the calendar window's notices) takes a row of its own above the
+// footer while it shows, and the panel grows by it.
 //
 // Its own state is the shown month, the picked day, the events loaded for the month's grid and its
 // current time, taken again every 30 seconds and at each step of the next meeting's countdown (so it

@@ -17,10 +17,13 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QTimeZone>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <memory>
+#include <optional>
 
 namespace tessel::menubar {
 
@@ -169,6 +172,49 @@ QFont timelineBlockTimeFont()
 {
     return PanelPaint::font(10.5);
 }
+QString timelineBlockTitle(const DayEvent &e)
+{
+    return e.title.isEmpty() ? TimelineCard::tr("Untitled") : e.title;
+}
+
+// Below this width a block's text moves closer to its edges.
+constexpr qreal timelineNarrowText = 40;
+
+// Where a block's title goes and in how many lines at most, and where its times go when they show, for
+// the block `r` laid out as `g`, with its Join capsule beside them when `capsule`.
+struct TimelineBlockText
+{
+    QRectF title;
+    int maxLines = 1;
+    std::optional<QRectF> times;
+};
+
+TimelineBlockText timelineBlockText(const QString &title, const TimelineModel::Block &g, const QRectF &r,
+                                    bool capsule)
+{
+    // Room is kept for a capsule only where it shows; a narrow block (a lane of a crowded hour) gives its
+    // text the gaps beside it too.
+    qreal lead = 9;
+    qreal trailing = capsule ? (g.wide ? 58 : 28) : 6;
+    if (r.width() - lead - trailing < timelineNarrowText) {
+        lead = 6;
+        if (!capsule) trailing = 2;
+    }
+    const qreal pad = g.compact ? 1 : 4;
+    const qreal w = std::max<qreal>(0, r.width() - lead - trailing);
+    const QFont tf = timelineBlockTitleFont();
+    const bool showTimes = g.height > 30;
+    const qreal timesH = showTimes ? 1 + PanelPaint::lineHeight(timelineBlockTimeFont()) : 0;
+    // Two title lines only where the times still fit under them.
+    const int maxLines =
+        g.height > 34 && 2 * PanelPaint::lineHeight(tf) + timesH + 2 * pad <= r.height() ? 2 : 1;
+    const qreal titleH = PanelPaint::linesHeight(title, tf, w, maxLines);
+    const qreal top = g.compact ? (r.height() - titleH - timesH) / 2 : pad;
+    TimelineBlockText out{QRectF(lead, top, w, titleH), maxLines, std::nullopt};
+    if (showTimes) out.times = QRectF(lead, top + titleH + 1, w, timesH - 1);
+    return out;
+}
+
 // A live block the person joined in this run: its capsule reads "Rejoin". Asked when the card is made
 // (the card's shape holds it, so a change makes the card again), never while painting.
 bool timelineRejoin(const TimelineModel::Block &g, const DayEvent &e)
@@ -211,14 +257,17 @@ TimelineCard::TimelineCard(const QDateTime &day, const QString &title, const QLi
 
     TimelineModel::LeftOut crowded;
     const QList<TimelineModel::Placed> placed = TimelineModel::lanes(m_split.visible, m_window, &crowded);
+    m_placed = placed;
     auto *scale = new TimelineScale(m_window, placed, now, box);
     m_scale = scale;
     m_hourRows = scale->rows();
     for (const TimelineModel::Placed &pl : placed) {
         const DayEvent e = pl.e;
+        // The block's Join capsule, once made: the title keeps room for it while it shows.
+        auto capsule = std::make_shared<QPointer<PanelButton>>();
         auto *blockButton = new PanelButton(
             QSize(40, 20),
-            [this, pl, scale](QPainter &p, const PanelButton &b) {
+            [this, pl, scale, capsule](QPainter &p, const PanelButton &b) {
                 const TimelineModel::Block g = TimelineModel::block(pl, scale->colW(), m_window, m_now);
                 const QColor c = Theme::hex(pl.e.color, Theme::accent());
                 const QRectF r = QRectF(b.rect());
@@ -232,24 +281,12 @@ TimelineCard::TimelineCard(const QDateTime &day, const QString &title, const QLi
                 if (g.near)
                     PanelPaint::roundRect(p, FocusRing::faceInside(b, r), 6, Qt::transparent, Theme::accent(),
                                           1.5);
-                const qreal trailing = g.showJoin ? (g.wide ? 58 : 28) : 6;
-                const qreal pad = g.compact ? 1 : 4;
-                const qreal w = std::max<qreal>(0, r.width() - 9 - trailing);
-                const QString text = pl.e.title.isEmpty() ? tr("Untitled") : pl.e.title;
-                const QFont tf = timelineBlockTitleFont();
-                const bool showTimes = g.height > 30;
-                const qreal timesLine = showTimes ? 1 + PanelPaint::lineHeight(timelineBlockTimeFont()) : 0;
-                // Two title lines only where the times still fit under them.
-                const int maxLines =
-                    g.height > 34 && 2 * PanelPaint::lineHeight(tf) + timesLine + 2 * pad <= r.height() ? 2
-                                                                                                        : 1;
-                const qreal titleH = PanelPaint::linesHeight(text, tf, w, maxLines);
-                const qreal timesH = showTimes ? 1 + PanelPaint::lineHeight(timelineBlockTimeFont()) : 0;
-                const qreal top = g.compact ? (r.height() - titleH - timesH) / 2 : pad;
-                PanelPaint::lines(p, QRectF(9, top, w, titleH), text, tf, Theme::ink(), maxLines);
-                if (showTimes)
-                    PanelPaint::line(p, QRectF(9, top + titleH + 1, w, timesH - 1), blockTimes(pl.e),
-                                     timelineBlockTimeFont(), Theme::ink2());
+                const QString text = timelineBlockTitle(pl.e);
+                const TimelineBlockText t =
+                    timelineBlockText(text, g, r, *capsule && !(*capsule)->isHidden());
+                PanelPaint::lines(p, t.title, text, timelineBlockTitleFont(), Theme::ink(), t.maxLines);
+                if (t.times)
+                    PanelPaint::line(p, *t.times, blockTimes(pl.e), timelineBlockTimeFont(), Theme::ink2());
             },
             [e, close] { PanelActions::openInTessel(e, close); }, scale);
         blockButton->setText(e.title);
@@ -284,6 +321,7 @@ TimelineCard::TimelineCard(const QDateTime &day, const QString &title, const QLi
             joinButton->setAccessibleName(QStringLiteral("Join ") + e.title + QStringLiteral(" on ") +
                                           link.name);
             m_joins.append(joinButton);
+            *capsule = joinButton;
         }
         scale->blocks.append(std::make_pair(blockButton, joinButton));
     }
@@ -396,6 +434,23 @@ PanelButton *TimelineCard::moreLine(const QString &text, std::function<void()> c
     m_more.append(button);
     m_texts.append(full);
     return button;
+}
+
+QStringList TimelineCard::blockTitles() const
+{
+    const auto *scale = static_cast<const TimelineScale *>(m_scale);
+    QStringList out;
+    for (int i = 0; i < m_blocks.size() && i < m_placed.size(); ++i) {
+        const TimelineModel::Placed &pl = m_placed.at(i);
+        const TimelineModel::Block g = TimelineModel::block(pl, scale->colW(), m_window, m_now);
+        const QString text = timelineBlockTitle(pl.e);
+        const PanelButton *join = scale->blocks.at(i).second;
+        const TimelineBlockText t =
+            timelineBlockText(text, g, QRectF(m_blocks.at(i)->rect()), join && !join->isHidden());
+        out.append(PanelPaint::wrapped(text, timelineBlockTitleFont(), t.title.width(), t.maxLines)
+                       .join(QLatin1Char('\n')));
+    }
+    return out;
 }
 
 bool TimelineCard::showsNowMarker() const

@@ -45,6 +45,9 @@ public:
     [[nodiscard]] QList<PanelButton *> blockButtons() const { return m_blocks; }
     [[nodiscard]] QList<PanelButton *> joinButtons() const { return m_joins; }
     [[nodiscard]] QList<PanelButton *> moreButtons() const { return m_more; }
+    // The title each block shows at its present size, its lines joined by line breaks, in the order of
+    // `blockButtons`.
+    [[nodiscard]] QStringList blockTitles() const;
     [[nodiscard]] bool showsNowMarker() const;
     // The hour rows of the scale: 8, more when the lowest block needs them.
     [[nodiscard]] int hourRows() const { return m_hourRows; }
@@ -80,6 +83,7 @@ private:
     QDateTime m_now;
     TimelineModel::Window m_window;
     TimelineModel::Split m_split;
+    QList<TimelineModel::Placed> m_placed; // the blocks' events and lanes, in the order of m_blocks
     int m_hourRows = TimelineModel::hours;
     QStringList m_texts;
     QList<PanelButton *> m_blocks;

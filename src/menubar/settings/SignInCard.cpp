@@ -66,6 +66,13 @@ SignInCard::Face SignInCard::face(const SignIn &signIn, bool signingIn)
                                "was removed: unlock it to read your calendar again."),
                 QStringLiteral("Unlock Keyring"),
                 {}};
+    case SignIn::Kind::disconnectWaiting:
+        return {QStringLiteral("Disconnecting waits for your keyring"),
+                QStringLiteral("Your keyring is locked, so Tessel Calendar cannot yet remove the session it "
+                               "kept there. Unlock the keyring to finish disconnecting this computer; until "
+                               "then, nothing is read from your account."),
+                QString::fromLatin1(AccountLine::finishDisconnectText),
+                {}};
     case SignIn::Kind::signedIn:
     case SignIn::Kind::unknown:
         break;
@@ -94,6 +101,8 @@ SignInCard::SignInCard(CalendarFeed &feed, QWidget *parent)
         [source] {
             if (source->signIn().needsUnlock())
                 source->unlockKeyring();
+            else if (source->signIn().disconnectWaits())
+                source->finishDisconnect();
             else
                 source->signInWithKestrano();
         },

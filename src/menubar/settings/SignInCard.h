@@ -11,10 +11,9 @@ struct SignIn;
 
 // The note card that shows only while the account connection needs something from the person: not
 // connected yet, refused by the account service, offline, or held up by the desktop's keyring (its prompt
-// to unlock it or to make a new one open, the sign-in kept in it locked, or not saved because it stayed
-// locked or none was made). Signed in, or before the
-// state is known, it hides and takes no space. It follows the feed's sign-in state and whether a sign-in
-// runs.
+// to unlock it or to make a new one open, the sign-in kept in it locked, not saved because it stayed
+// locked or none was made, or a Disconnect waiting for it). Signed in, or before the state is known, it
+// hides and takes no space. It follows the feed's sign-in state and whether a sign-in runs.
 class SignInCard : public KitPanel
 {
     Q_OBJECT

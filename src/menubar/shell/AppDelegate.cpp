@@ -145,7 +145,7 @@ void AppDelegate::applicationWillFinishLaunching()
     // or no tray at all) through the desktop's notifications.
     JoinOpener::notice() = [self](const QString &title, const QString &text) {
         if (self && self->m_statusItem && self->m_statusItem->isVisible()) {
-            self->m_statusItem->showMessage(title, text, QSystemTrayIcon::Warning, 10000);
+            self->trayMessage(title, text);
             return;
         }
         desktopNotice(title, text);
@@ -355,6 +355,17 @@ void AppDelegate::refreshTitle()
     MenuBarClock::shared().render(false, Clock::now());
 }
 
+void AppDelegate::trayMessage(const QString &title, const QString &text)
+{
+    // The balloon stands at the icon, where the panel opens: one that comes while the panel is open waits
+    // until it closes, rather than covering its top.
+    if (m_panel && m_panel->isVisible()) {
+        m_heldMessage = {title, text};
+        return;
+    }
+    if (m_statusItem) m_statusItem->showMessage(title, text, QSystemTrayIcon::Warning, trayMessageMs);
+}
+
 QMenu *AppDelegate::makeStatusMenu()
 {
     auto *menu = new QMenu;
@@ -440,6 +451,16 @@ QWidget *AppDelegate::makePanel()
             self->m_panelClosedAt.start();
         else
             self->m_panelClosedAt.invalidate();
+        // A message held while the panel was open shows now that it is gone.
+        if (self->m_heldMessage)
+            QMetaObject::invokeMethod(
+                self,
+                [self] {
+                    if (!self || !self->m_heldMessage) return;
+                    const auto [title, text] = *std::exchange(self->m_heldMessage, std::nullopt);
+                    self->trayMessage(title, text);
+                },
+                Qt::QueuedConnection);
     };
     panel->onViewResized = [self] {
         if (self && self->m_panel && self->m_panel->isVisible()) self->placePanel();
@@ -459,6 +480,9 @@ void AppDelegate::togglePanel()
         return;
     }
     Stats::record(QStringLiteral("panel.open"));
+    // A balloon still at the icon goes (an empty message takes it down): the panel opens where it stands,
+    // and says the account's state itself.
+    if (m_statusItem) m_statusItem->showMessage(QString(), QString());
     if (!m_panel) m_panel = static_cast<PanelWindow *>(makePanel());
     QPointer<AppDelegate> self(this);
     m_panelView = new PanelView(CalendarFeed::shared(), AppState::shared(), [self] {

@@ -16,6 +16,8 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 class QMenu;
 
@@ -93,6 +95,8 @@ public:
     static constexpr int weatherIntervalMs = 1800 * 1000;
     // A tray click this soon after an outside click closed the panel only closes it.
     static constexpr int reopenGuardMs = 300;
+    // How long a message balloon stays at the tray icon.
+    static constexpr int trayMessageMs = 10000;
 
 signals:
     // The tray item (Qt's or the D-Bus one) is there.
@@ -104,6 +108,8 @@ private:
     void step(int number, const QString &name, const std::function<void()> &work);
     void placeStatusItem(bool watcher);
     void handBackClock();
+    // Says a notice in a balloon at Qt's tray icon, never over the open panel.
+    void trayMessage(const QString &title, const QString &text);
 
     const bool m_demo;
     // The display faces are registered on the turn after the tray item is placed.
@@ -122,6 +128,8 @@ private:
     QPoint m_panelPointer;
     int m_titleRenders = 0;
     bool m_terminated = false;
+    // A tray message (title, text) that came while the panel was open, shown once it closes.
+    std::optional<std::pair<QString, QString>> m_heldMessage;
 };
 
 } // namespace tessel::menubar

@@ -6,6 +6,7 @@
 
 #include "kits/account/KestranoAccountGate.h"
 #include "kits/account/KestranoPro.h"
+#include "kits/account/KestranoSessionStore.h"
 #include "kits/diagnostics/Diag.h"
 #include "kits/diagnostics/Stats.h"
 #include "kits/feedback/CalendarRecords.h"
@@ -19,7 +20,9 @@
 #include "support/FakeServer.h"
 #include "support/TempHome.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QTest>
@@ -190,5 +193,30 @@ public:
     Clock::Override clock{[this] { return now; }};
     menubar::CalendarFeed feed;
 };
+
+// The browser's return as the account kit takes it: the hub's answer stored in the keychain on the
+// keychain's worker (the account token first, then the shared keyring), then the sign-in ends on the
+// main thread, signed in or with the kit's sentence for a sign-in the keyring did not keep.
+inline void signInStoredByTheKit(menubar::CalendarFeed &feed)
+{
+    feed.setSignInStarter([](auto done) {
+        Keychain::runOnWorker([done] {
+            const QJsonObject reply{
+                {QStringLiteral("account_token"), QStringLiteral("acct.s")},
+                {QStringLiteral("email"), QStringLiteral("a@b.example")},
+                {QStringLiteral("keyring_token"), QString::fromLatin1(FeedWorld::keyringToken)}};
+            const bool stored = KestranoSessionStore::storeSignIn(reply, std::nullopt);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [done, stored] {
+                    if (stored)
+                        done(QStringLiteral("acct.s"), std::nullopt);
+                    else
+                        done(std::nullopt, QStringLiteral("Your sign-in could not be saved in the keyring."));
+                },
+                Qt::QueuedConnection);
+        });
+    });
+}
 
 } // namespace tessel::test

@@ -106,6 +106,8 @@ private slots:
     void exchangeOutcomes();
     void unauthorizedPullEndsTheSession_data();
     void unauthorizedPullEndsTheSession();
+    void unauthorizedPullKeepsTheEventsForTheNextCycle_data();
+    void unauthorizedPullKeepsTheEventsForTheNextCycle();
     void failedEventsPullKeepsEvents_data();
     void failedEventsPullKeepsEvents();
     void offlineWithStoredSessionStaysSignedIn();
@@ -270,6 +272,64 @@ void tst_CalendarFeedCycle::unauthorizedPullEndsTheSession()
     QVERIFY(world.feed.alertPrefs().isEmpty());
     QVERIFY(!world.feed.lastSync());
     QVERIFY(CalendarRecords::recorded().isEmpty());
+}
+
+void tst_CalendarFeedCycle::unauthorizedPullKeepsTheEventsForTheNextCycle_data()
+{
+    // What the next cycle's trade of the keyring answers, and what it leaves.
+    QTest::addColumn<QString>("trade");
+    QTest::addColumn<SignIn>("reached");
+    QTest::addColumn<QStringList>("events");
+    QTest::addRow("a new session") << QStringLiteral("ok") << SignIn::signedIn(QStringLiteral("a@b.example"))
+                                   << QStringList{QStringLiteral("Meeting m2")};
+    QTest::addRow("refused") << QStringLiteral("refused") << SignIn::refused(QStringLiteral("revoked"))
+                             << QStringList();
+    QTest::addRow("no keyring any more") << QStringLiteral("none") << SignIn::noKeyring() << QStringList();
+}
+
+// The server ends the session: the events read before stay, and with them the alerts' JSON and the
+// revision the alerts read, until the next cycle has traded the keyring again and says what is shown.
+void tst_CalendarFeedCycle::unauthorizedPullKeepsTheEventsForTheNextCycle()
+{
+    QFETCH(QString, trade);
+    QFETCH(SignIn, reached);
+    QFETCH(QStringList, events);
+    FeedWorld world;
+    world.seedSession(QStringLiteral("sess-old"), QStringLiteral("a@b.example"), 0);
+    world.prefsAnswer({{QStringLiteral("lead"), 10}});
+    world.eventsAnswer({meeting(QStringLiteral("m1"), QStringLiteral("2025-03-14T11:00:00Z"))});
+    QVERIFY(world.cycle());
+    QCOMPARE(world.feed.events().size(), 1);
+    const QString raw = world.feed.rawEventsJSON();
+    const qint64 revision = world.feed.revision();
+
+    world.prefsAnswer({{QStringLiteral("lead"), 10}}, 401);
+    QVERIFY(world.cycle());
+    QVERIFY(!SessionVault::load());
+    QCOMPARE(world.feed.signIn(), SignIn::unknown());
+    QCOMPARE(world.feed.events().size(), 1);
+    QCOMPARE(world.feed.events().first().title, QStringLiteral("Meeting m1"));
+    QCOMPARE(world.feed.rawEventsJSON(), raw);
+    QCOMPARE(world.feed.revision(), revision);
+    QVERIFY(world.feed.showsMeetings());
+
+    world.prefsAnswer({{QStringLiteral("lead"), 10}});
+    world.eventsAnswer({meeting(QStringLiteral("m2"), QStringLiteral("2025-03-14T12:00:00Z"))});
+    if (trade == QLatin1String("ok")) {
+        world.seedKeyring();
+        world.goodTrade(QStringLiteral("sess-new"), QStringLiteral("a@b.example"));
+    } else if (trade == QLatin1String("refused")) {
+        world.seedKeyring();
+        world.hub.on("POST", handoffPath, FakeReply::json(R"({"reason":"revoked"})", 401));
+    }
+    QVERIFY(world.cycle());
+    QCOMPARE(world.feed.signIn(), reached);
+    QStringList shown;
+    for (const DayEvent &e : world.feed.events())
+        shown << e.title;
+    QCOMPARE(shown, events);
+    QCOMPARE(world.feed.showsMeetings(), !events.isEmpty());
+    if (events.isEmpty()) QCOMPARE(world.feed.rawEventsJSON(), QStringLiteral("[]"));
 }
 
 void tst_CalendarFeedCycle::failedEventsPullKeepsEvents_data()

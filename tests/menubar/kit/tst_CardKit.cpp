@@ -35,6 +35,8 @@ private slots:
     void rowDividerUnlessLast();
     void segmentsWithEqualValues();
     void goldButtonWidensForLongTitles();
+    void goldButtonPressedFromTheKeyboard_data();
+    void goldButtonPressedFromTheKeyboard();
     void goldSwitchFlipsAndSlides();
     void signInFaces_data();
     void signInFaces();
@@ -130,6 +132,44 @@ void tst_CardKit::goldButtonWidensForLongTitles()
     QCOMPARE(pressed, 2);
 }
 
+void tst_CardKit::goldButtonPressedFromTheKeyboard_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<int>("presses");
+    QTest::addRow("Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers() << 1;
+    QTest::addRow("Enter on the keypad")
+        << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << 1;
+    QTest::addRow("Space") << int(Qt::Key_Space) << Qt::KeyboardModifiers() << 1;
+    QTest::addRow("Ctrl+Return is not a press")
+        << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ControlModifier) << 0;
+}
+
+// With the focus, Return presses the button as Space does, once however long it is held.
+void tst_CardKit::goldButtonPressedFromTheKeyboard()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(int, presses);
+    int pressed = 0;
+    GoldButton button(QStringLiteral("Finish"), true, [&pressed] { ++pressed; });
+    button.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&button, test::mustComeMs));
+    button.setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&button, Qt::Key(key), modifiers);
+    QCOMPARE(pressed, presses);
+    // Held down: the key repeats, the button is pressed once more at the most.
+    const auto repeat = [&button, key, modifiers](QEvent::Type type) {
+        QKeyEvent event(type, key, modifiers, QString(), true);
+        QApplication::sendEvent(&button, &event);
+    };
+    QTest::keyPress(&button, Qt::Key(key), modifiers);
+    repeat(QEvent::KeyPress);
+    repeat(QEvent::KeyPress);
+    QTest::keyRelease(&button, Qt::Key(key), modifiers);
+    QCOMPARE(pressed, 2 * presses);
+}
+
 void tst_CardKit::goldSwitchFlipsAndSlides()
 {
     GoldSwitch toggle(false);
@@ -178,6 +218,12 @@ void tst_CardKit::signInFaces_data()
         << SignIn::keyringNotCreated() << false << "Your sign-in was not saved"
         << "Continue with Kestrano"
         << "Check again";
+    // Disconnected while the keyring stayed locked: its button finishes the Disconnect, never unlocks the
+    // sign-in back.
+    QTest::addRow("a Disconnect waiting for the keyring: finish it")
+        << SignIn::disconnectWaiting() << false << "Disconnecting waits for your keyring"
+        << "Finish Disconnecting"
+        << "";
     QTest::addRow("signed in: nothing") << SignIn::signedIn("a@b.c") << false << ""
                                         << ""
                                         << "";
@@ -274,6 +320,8 @@ void tst_CardKit::accountText_data()
     QTest::addRow("no keyring created")
         << SignIn::keyringNotCreated()
         << "Your Kestrano sign-in was not saved because no keyring was created";
+    QTest::addRow("a Disconnect waiting for the keyring")
+        << SignIn::disconnectWaiting() << "Disconnecting this computer waits for your keyring to be unlocked";
     QTest::addRow("unknown") << SignIn::unknown() << "Connecting to your calendar";
 }
 

@@ -1,5 +1,4 @@
 #include "calendar/alerts/HandledSync.h"
-#include "kits/account/KestranoSessionStore.h"
 #include "menubar/clock/MeetingPill.h"
 #include "menubar/feed/FeedTestWorld.h"
 #include "menubar/feed/SessionVault.h"
@@ -19,6 +18,8 @@
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
 
 #include <memory>
 #include <optional>
@@ -36,36 +37,13 @@ const QString waitingText = QStringLiteral("Waiting for your keyring to be unloc
 const QString keptText = QStringLiteral("Your Kestrano sign-in is kept in the locked keyring");
 const QString notSavedText =
     QStringLiteral("Your Kestrano sign-in was not saved because the keyring stayed locked");
+const QString disconnectWaitsText =
+    QStringLiteral("Disconnecting this computer waits for your keyring to be unlocked");
 
 QString accountText(const PanelView &view)
 {
     const auto *line = view.findChild<KitLabel *>(QStringLiteral("accountText"));
     return line ? line->text() : QString();
-}
-
-// The browser's return as the account kit takes it: the hub's answer stored in the keychain on the
-// keychain's worker (the account token first, then the shared keyring), then the sign-in ends on the
-// main thread, signed in or with the kit's sentence for a sign-in the keyring did not keep.
-void signInStoredByTheKit(CalendarFeed &feed)
-{
-    feed.setSignInStarter([](auto done) {
-        Keychain::runOnWorker([done] {
-            const QJsonObject reply{
-                {QStringLiteral("account_token"), QStringLiteral("acct.s")},
-                {QStringLiteral("email"), QStringLiteral("a@b.example")},
-                {QStringLiteral("keyring_token"), QString::fromLatin1(test::FeedWorld::keyringToken)}};
-            const bool stored = KestranoSessionStore::storeSignIn(reply, std::nullopt);
-            QMetaObject::invokeMethod(
-                qApp,
-                [done, stored] {
-                    if (stored)
-                        done(QStringLiteral("acct.s"), std::nullopt);
-                    else
-                        done(std::nullopt, QStringLiteral("Your sign-in could not be saved in the keyring."));
-                },
-                Qt::QueuedConnection);
-        });
-    });
 }
 
 // Stores what the last run kept: the tray's web session and the shared keyring.
@@ -115,6 +93,8 @@ private slots:
     void lockedMidRunLeavesNoMeetingAnywhere();
     void disconnectHoldsWhileTheKeyringStaysLocked_data();
     void disconnectHoldsWhileTheKeyringStaysLocked();
+    void disconnectWaitsForTheKeyringAndIsNotUndone_data();
+    void disconnectWaitsForTheKeyringAndIsNotUndone();
 
 private:
     // The test seeds and reads the service from its own thread, the GUI thread, on purpose.
@@ -268,7 +248,7 @@ void gui_PanelKeyringLocked::signInNotSavedOffersToSignInAgain()
     test::PromptingKeyring keyring(QStringLiteral(TESSEL_PROMPT_SECRETS),
                                    {QStringLiteral("--keyring"), keyringAtStart});
     QVERIFY(keyring.startAsTheKeychain());
-    signInStoredByTheKit(world.feed);
+    test::signInStoredByTheKit(world.feed);
 
     const std::unique_ptr<AppState> state = AppState::makeForTesting();
     PanelView view(world.feed, *state, [] {});
@@ -380,9 +360,10 @@ void gui_PanelKeyringLocked::disconnectHoldsWhileTheKeyringStaysLocked_data()
 }
 
 // Signed in, the keyring locks, and the person presses Disconnect while its unlock stands dismissed: the
-// session kept in the keyring cannot be removed yet, but it is signed out all the same. No later read takes
-// it back in, and once the keyring opens it goes; the person stays signed out (no shared keyring here to
-// connect again with) and the kept session is never used again.
+// session kept in the keyring cannot be removed yet, but it is signed out all the same, and the Disconnect
+// is said to wait for the keyring. No later read takes it back in, and once the keyring opens it goes; the
+// person stays signed out (no shared keyring here to connect again with) and the kept session is never
+// used again.
 void gui_PanelKeyringLocked::disconnectHoldsWhileTheKeyringStaysLocked()
 {
     QFETCH(bool, dismissedBefore);
@@ -423,11 +404,11 @@ void gui_PanelKeyringLocked::disconnectHoldsWhileTheKeyringStaysLocked()
     QVERIFY(test::waitUntilKeychainIdle(tessel::test::mustComeMs));
     const qsizetype prompts = keyring.count(QStringLiteral("prompt "));
 
-    // While the keyring stays locked, the feed reads no sign-in kept in it: the person is signed out.
+    // While the keyring stays locked, the feed reads no sign-in kept in it: the Disconnect waits for it.
     QVERIFY(world.cycle());
-    QCOMPARE(world.feed.signIn(), SignIn::noKeyring());
+    QCOMPARE(world.feed.signIn(), SignIn::disconnectWaiting());
     QVERIFY(world.cycle());
-    QCOMPARE(world.feed.signIn(), SignIn::noKeyring());
+    QCOMPARE(world.feed.signIn(), SignIn::disconnectWaiting());
     QCOMPARE(keyring.count(QStringLiteral("prompt ")), prompts);
 
     // The person unlocks the keyring for another program.
@@ -446,6 +427,145 @@ void gui_PanelKeyringLocked::disconnectHoldsWhileTheKeyringStaysLocked()
     QCOMPARE(pulls.size(), pullsBefore);
     // What the window keeps was not touched.
     QCOMPARE(calendar::HandledSync::KC::read(tokenAccount), QStringLiteral("account-token-kept"));
+}
+
+void gui_PanelKeyringLocked::disconnectWaitsForTheKeyringAndIsNotUndone_data()
+{
+    // The person's answer to the unlock that the Disconnect's own removal asks for.
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addRow("the Disconnect's unlock dismissed") << QByteArray("dismiss");
+    QTest::addRow("the Disconnect's unlock approved") << QByteArray("approve");
+}
+
+// Signed in with the session and the shared keyring kept in the desktop's keyring, which then locks; the
+// person presses Disconnect. Approved, the keyring lets the session go and the person is disconnected:
+// nothing trades the shared keyring for a new session in its wake. Dismissed, the panel and the settings
+// say that the Disconnect waits for the keyring (never that the sign-in is kept there to be unlocked),
+// later cycles keep it so and ask nothing, and their button finishes the Disconnect: asked from the
+// keyboard (Return and Space, on the panel's button and the settings' one), each press puts the keyring's
+// prompt up again; dismissed, the Disconnect still waits; approved, the session goes and nothing signs in
+// again.
+void gui_PanelKeyringLocked::disconnectWaitsForTheKeyringAndIsNotUndone()
+{
+    QFETCH(QByteArray, answer);
+    test::FeedWorld world;
+    test::serveFeedAccount(world.web);
+    // A trade, were one made, would sign in again at once.
+    world.goodTrade();
+    test::PromptingKeyring keyring(QStringLiteral(TESSEL_PROMPT_SECRETS),
+                                   {QStringLiteral("--keyring"), QStringLiteral("unlocked")});
+    QVERIFY(keyring.startAsTheKeychain());
+    QVERIFY(keptSignInStored());
+
+    const std::unique_ptr<AppState> state = AppState::makeForTesting();
+    int closed = 0;
+    PanelView view(world.feed, *state, [&closed] { ++closed; });
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view, tessel::test::mustComeMs));
+    // The settings' card, in a page of its own that shows it while it has something to say.
+    QWidget page;
+    auto *column = new QVBoxLayout(&page);
+    auto *settingsCard = new SignInCard(world.feed, &page);
+    column->addWidget(settingsCard);
+    SignInCard &card = *settingsCard;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page, tessel::test::mustComeMs));
+    // Started as the program starts it, following the keyring's prompts; its two-minute refresh stays
+    // still, so that every cycle here is one the test runs.
+    QSignalSpy cycles(&world.feed, &CalendarFeed::cycleFinished);
+    world.feed.start();
+    for (QTimer *timer : world.feed.findChildren<QTimer *>())
+        timer->stop();
+    QVERIFY(cycles.wait(tessel::test::mustComeMs));
+    QCOMPARE(world.feed.signIn(), SignIn::signedIn(QStringLiteral("ada@example.com")));
+    // The keychain work the cycle left behind it is done before the keyring locks.
+    QVERIFY(world.handledPulled());
+    QVERIFY(test::waitUntilKeychainIdle(tessel::test::mustComeMs));
+    QVERIFY(keyring.lock());
+
+    // Nothing traded, nothing read, no session kept, the shared keyring untouched, nothing under way.
+    const qsizetype pulls = world.web.requestsTo(test::prefsPath).size();
+    const auto disconnected = [&] {
+        QVERIFY(test::waitUntilKeychainIdle(tessel::test::mustComeMs));
+        QCOMPARE(world.feed.signIn(), SignIn::unknown());
+        QVERIFY(!world.feed.inflight());
+        QVERIFY(world.hub.requestsTo(test::handoffPath).isEmpty());
+        QCOMPARE(world.web.requestsTo(test::prefsPath).size(), pulls);
+        QCOMPARE(Keychain::read(keptSession).status, Keychain::itemNotFound);
+        QCOMPARE(Keychain::read(keptKeyring).data, QByteArray("kes_keyring-kept"));
+        QVERIFY(world.feed.events().isEmpty());
+    };
+
+    world.feed.signOutHere();
+    QVERIFY(!keyring.takeLine(QStringLiteral("prompt "), tessel::test::mustComeMs).isEmpty());
+    QTRY_COMPARE(accountText(view), waitingText);
+    keyring.send(answer);
+    if (answer == "approve") {
+        QTRY_COMPARE(world.feed.signIn(), SignIn::unknown());
+        disconnected();
+        return;
+    }
+
+    QTRY_COMPARE(world.feed.signIn(), SignIn::disconnectWaiting());
+    const auto saysItWaits = [&] {
+        QTRY_COMPARE(accountText(view), disconnectWaitsText);
+        QVERIFY(!view.findChild<GoldButton *>(QStringLiteral("unlockButton")));
+        auto *finish = view.findChild<GoldButton *>(QStringLiteral("finishDisconnectButton"));
+        QVERIFY(finish);
+        QVERIFY(finish->isVisible());
+        QCOMPARE(finish->text(), QStringLiteral("Finish Disconnecting"));
+        QCOMPARE(card.titleText(), QStringLiteral("Disconnecting waits for your keyring"));
+        QVERIFY2(card.bodyText().contains(QStringLiteral("finish disconnecting")),
+                 qPrintable(card.bodyText()));
+        QVERIFY2(!card.bodyText().contains(QStringLiteral("Nothing was removed")),
+                 qPrintable(card.bodyText()));
+        QCOMPARE(card.filledButton()->text(), QStringLiteral("Finish Disconnecting"));
+        QVERIFY(card.filledButton()->isVisible());
+        QVERIFY(!card.plainButton()->isVisible());
+    };
+    saysItWaits();
+    if (QTest::currentTestFailed()) return;
+    // Later cycles find it so, and ask, trade and read nothing.
+    QVERIFY(world.cycle());
+    QVERIFY(world.cycle());
+    QCOMPARE(world.feed.signIn(), SignIn::disconnectWaiting());
+    QCOMPARE(keyring.count(QStringLiteral("prompt ")), 1);
+    QVERIFY(world.hub.requestsTo(test::handoffPath).isEmpty());
+    QCOMPARE(world.web.requestsTo(test::prefsPath).size(), pulls);
+    saysItWaits();
+    if (QTest::currentTestFailed()) return;
+
+    // Each press asks the keyring again: the first three dismissed, the last approved.
+    struct Press
+    {
+        bool panel;
+        Qt::Key key;
+    };
+    const QList<Press> presses{
+        {true, Qt::Key_Return}, {true, Qt::Key_Space}, {false, Qt::Key_Return}, {false, Qt::Key_Space}};
+    for (qsizetype i = 0; i < presses.size(); ++i) {
+        const Press press = presses.at(i);
+        QWidget *button = press.panel ? view.findChild<GoldButton *>(QStringLiteral("finishDisconnectButton"))
+                                      : static_cast<QWidget *>(card.filledButton());
+        QVERIFY(button);
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, press.key);
+        // The panel steps out of the prompt's way.
+        QCOMPARE(closed, press.panel ? int(i) + 1 : 2);
+        QVERIFY(!keyring.takeLine(QStringLiteral("prompt "), tessel::test::mustComeMs).isEmpty());
+        QTRY_COMPARE(accountText(view), waitingText);
+        const bool last = i == presses.size() - 1;
+        keyring.send(last ? "approve" : "dismiss");
+        if (last) {
+            QTRY_COMPARE(world.feed.signIn(), SignIn::unknown());
+            disconnected();
+        } else {
+            QTRY_COMPARE(world.feed.signIn(), SignIn::disconnectWaiting());
+            saysItWaits();
+        }
+        if (QTest::currentTestFailed()) return;
+    }
+    QCOMPARE(keyring.count(QStringLiteral("prompt ")), 1 + presses.size());
 }
 
 QTEST_MAIN(gui_PanelKeyringLocked)

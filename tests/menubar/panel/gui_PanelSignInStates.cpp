@@ -7,12 +7,12 @@
 #include "platform/KeychainPrompts.h"
 #include "support/PanelTestKit.h"
 #include "support/PromptingKeyring.h"
-#include "support/RecordingStatusButton.h"
 #include "support/SessionBusDaemon.h"
 #include "support/SlowKeychain.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTest>
 
 #include <memory>
@@ -37,6 +37,7 @@ enum class Step {
     nothing,
     disconnect,
     sessionEnded,
+    sessionEndedThenRefused,
     tradeRefused,
     keyringGone,
     tradeFailsOffline,
@@ -50,7 +51,8 @@ Q_DECLARE_METATYPE(Step)
 // One state for the tray face in every sign-in state: the panel shows the meetings exactly when the tray
 // counts down to them and the alerts have them to come for. The feed runs its real cycle against the fake
 // services, over the desktop's keyring (tests/support/prompt-secrets, on this test's own D-Bus session
-// bus), from signed in with a meeting ten minutes away.
+// bus), from signed in with a meeting ten minutes away. The tray is Qt's icon docked in the session's
+// tray host, as the clock draws it by itself: nothing here asks it to draw.
 class gui_PanelSignInStates : public QObject
 {
     Q_OBJECT
@@ -84,7 +86,10 @@ void gui_PanelSignInStates::panelTrayAndAlertsAgree_data()
     QTest::addRow("signed in") << Step::nothing << SignIn::signedIn(QStringLiteral("ada@example.com"))
                                << true;
     QTest::addRow("disconnected here") << Step::disconnect << SignIn::unknown() << false;
-    QTest::addRow("the session ended by the server") << Step::sessionEnded << SignIn::unknown() << false;
+    // What was read stays until the next cycle has traded the keyring again.
+    QTest::addRow("the session ended by the server") << Step::sessionEnded << SignIn::unknown() << true;
+    QTest::addRow("the session ended, the next trade refused")
+        << Step::sessionEndedThenRefused << SignIn::refused(QStringLiteral("revoked")) << false;
     QTest::addRow("the keyring's trade refused")
         << Step::tradeRefused << SignIn::refused(QStringLiteral("revoked")) << false;
     QTest::addRow("no keyring any more") << Step::keyringGone << SignIn::noKeyring() << false;
@@ -129,13 +134,20 @@ void gui_PanelSignInStates::panelTrayAndAlertsAgree()
     PanelView view(world.feed, *state, [] {});
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view, tessel::test::mustComeMs));
+    QSystemTrayIcon tray;
     MenuBarClock clock(world.feed);
-    test::RecordingStatusButton tray;
     clock.attach(&tray);
+    tray.show();
+    // The tray host's slot is square: the face has no room for the meeting, which its tool tip names.
+    QVERIFY2(clock.lastKey().endsWith(QLatin1String("|square")), qPrintable(clock.lastKey()));
+    const auto trayCountsDown = [&tray] { return tray.toolTip().contains(meetingTitle); };
+    QVERIFY(!trayCountsDown());
     QSignalSpy cycles(&world.feed, &CalendarFeed::cycleFinished);
     world.feed.start();
     QVERIFY(cycles.wait(tessel::test::mustComeMs));
     QCOMPARE(world.feed.signIn(), SignIn::signedIn(QStringLiteral("ada@example.com")));
+    // The meeting read at launch is counted down to at once, not from the next minute on.
+    QVERIFY2(trayCountsDown(), qPrintable(tray.toolTip()));
     // The keychain work the cycle left behind it (the handled-alert pull's reads) is done before anything
     // changes in the keyring: a read whose look at the keyring came before a lock would meet the prompt in
     // the keychain library, not the feed's.
@@ -151,6 +163,13 @@ void gui_PanelSignInStates::panelTrayAndAlertsAgree()
         break;
     case Step::sessionEnded:
         world.prefsAnswer(QJsonObject{}, 401);
+        QVERIFY(world.cycle());
+        break;
+    case Step::sessionEndedThenRefused:
+        world.prefsAnswer(QJsonObject{}, 401);
+        QVERIFY(world.cycle());
+        QVERIFY(trayCountsDown());
+        world.hub.on("POST", test::handoffPath, test::FakeReply::json(R"({"reason":"revoked"})", 401));
         QVERIFY(world.cycle());
         break;
     case Step::tradeRefused:
@@ -188,13 +207,11 @@ void gui_PanelSignInStates::panelTrayAndAlertsAgree()
     }
     QCOMPARE(world.feed.signIn(), reached);
 
-    // The panel as it stands now, the tray's face drawn now, what the alerts read.
+    // The panel, the tray's face and what the alerts read, as they stand now.
     const bool panelShows = view.section(QStringLiteral("NextRow")) != nullptr;
-    clock.render(true, world.now);
-    const bool trayCountsDown = clock.lastKey().contains(meetingTitle);
     const bool alertsHave = world.feed.rawEventsJSON() != QLatin1String("[]");
     QCOMPARE(panelShows, meetings);
-    QCOMPARE(trayCountsDown, meetings);
+    QVERIFY2(trayCountsDown() == meetings, qPrintable(tray.toolTip()));
     QCOMPARE(alertsHave, meetings);
     // Whenever there are no meetings, the panel says why; offline, above the meetings it shows.
     QCOMPARE(view.section(QStringLiteral("AccountBlock")) != nullptr, !reached.signedIn());

@@ -68,6 +68,8 @@ private slots:
     void timelineAllDayAndJoin();
     void timelineCrowdAtOneTime_data();
     void timelineCrowdAtOneTime();
+    void timelineCrowdedBlocksKeepTheirTitles_data();
+    void timelineCrowdedBlocksKeepTheirTitles();
     void weekStripShowsThreeDots();
     void timelineJoinFitsItsBlock_data();
     void timelineJoinFitsItsBlock();
@@ -428,6 +430,51 @@ void tst_PanelCards::timelineCrowdAtOneTime()
         QVERIFY2(block->width() >= 20, qPrintable(QString::number(block->width())));
     // A later minute on the same slice keeps the card as it is.
     QVERIFY(card.refresh(at(2026, 12, 10), QString(), {}, events, now.addSecs(60)));
+}
+
+void tst_PanelCards::timelineCrowdedBlocksKeepTheirTitles_data()
+{
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<bool>("links");
+    // Eight at once take every lane: blocks 32 points wide, too narrow for a Join capsule.
+    QTest::addRow("eight hour-long meetings") << 60 << false;
+    QTest::addRow("eight hour-long meetings with links") << 60 << true;
+    QTest::addRow("eight half-hour meetings with links") << 30 << true;
+}
+
+// A crowded hour: every block still reads the start of its own title, never an ellipsis alone.
+void tst_PanelCards::timelineCrowdedBlocksKeepTheirTitles()
+{
+    QFETCH(int, minutes);
+    QFETCH(bool, links);
+    test::TempHome home;
+    const QDateTime now = at(2026, 12, 10, 9, 30);
+    const QStringList titles{"Design review", "Budget sync", "Hiring loop", "Quarterly plan",
+                             "Vendor call",   "Weekly 1:1s", "Roadmap",     "Standup"};
+    QList<DayEvent> events;
+    for (const QString &title : titles) {
+        DayEvent e = ev(title, at(2026, 12, 10, 10), at(2026, 12, 10, 10).addSecs(minutes * 60));
+        if (links) e.join = JoinLink{QStringLiteral("https://meet.example.com/s"), QStringLiteral("Meet")};
+        events.append(e);
+    }
+    TimelineCard card(at(2026, 12, 10), QString(), {}, events, now, [] {});
+    card.resize(352, card.sizeHint().height());
+    card.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&card, test::mustComeMs));
+    QCOMPARE(card.blockButtons().size(), titles.size());
+    QTRY_VERIFY(card.blockButtons().first()->width() > 0);
+    const QStringList shown = card.blockTitles();
+    QCOMPARE(shown.size(), titles.size());
+    for (int i = 0; i < shown.size(); ++i) {
+        const QString title = card.blockButtons().at(i)->text();
+        QString start = shown.at(i).split(QLatin1Char('\n')).first();
+        if (start.endsWith(QChar(0x2026))) start.chop(1);
+        QVERIFY2(start.size() >= 2 && title.startsWith(start),
+                 qPrintable(QStringLiteral("\"%1\" shows \"%2\"").arg(title, shown.at(i))));
+    }
+    const test::ShotFolder shots(QStringLiteral("tst_PanelCards"));
+    QVERIFY(card.grab().save(
+        shots.file(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-') + QStringLiteral(".png"))));
 }
 
 void tst_PanelCards::weekStripShowsThreeDots()
