@@ -1,6 +1,6 @@
 // The account feed's events answer: any bytes as the JSON body; every object of its "events" array
 // (or of a bare array) goes through the feed's reading of one event, join link and all.
-#include "menubar/feed/CalendarFeed.h"
+#include "menubar/feed/FeedDecoder.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-using tessel::menubar::CalendarFeed;
+using tessel::menubar::FeedDecoder;
 
 // The rules engine keeps its objects in a heap of its own, mapped outside malloc, which the leak
 // checker does not scan: everything only that heap points to reads as leaked. This target checks
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QCoreApplication app(*argc, *argv);
     // The first event builds the process's link engine; later ones reuse it.
-    (void)CalendarFeed::dayEvent(
+    (void)FeedDecoder::dayEvent(
         QJsonObject{{QStringLiteral("start"), QStringLiteral("2026-01-05T09:00:00Z")},
                     {QStringLiteral("location"), QStringLiteral("https://zoom.us/j/1")}});
     return 0;
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     else if (document.isObject())
         events = document.object().value(QStringLiteral("events")).toArray();
     for (const QJsonValue &item : events) {
-        if (item.isObject()) (void)CalendarFeed::dayEvent(item.toObject());
+        if (item.isObject()) (void)FeedDecoder::dayEvent(item.toObject());
     }
     return 0;
 }
