@@ -1,5 +1,7 @@
-// The account feed's events answer: any bytes as the JSON body; every object of its "events" array
-// (or of a bare array) goes through the feed's reading of one event, join link and all.
+// The account feed's events answer: any bytes as the JSON body; the objects of its "events" array (or of
+// a bare array) go through the feed's reading of one answer: each event, join link and all, then the
+// shown ones sorted. Each input is one read, as each answer is in the program, so the join links no
+// later read asks about are let go as they are there.
 #include "menubar/feed/FeedDecoder.h"
 
 #include <QCoreApplication>
@@ -35,13 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QJsonDocument document =
         QJsonDocument::fromJson(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
-    QJsonArray events;
+    QJsonArray items;
     if (document.isArray())
-        events = document.array();
+        items = document.array();
     else if (document.isObject())
-        events = document.object().value(QStringLiteral("events")).toArray();
-    for (const QJsonValue &item : events) {
-        if (item.isObject()) (void)FeedDecoder::dayEvent(item.toObject());
+        items = document.object().value(QStringLiteral("events")).toArray();
+    QJsonArray events;
+    for (const QJsonValue &item : items) {
+        if (item.isObject()) events.append(item);
     }
+    (void)FeedDecoder::shownEvents(events);
     return 0;
 }
