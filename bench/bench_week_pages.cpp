@@ -5,11 +5,14 @@
 // the end of the first frame painted after it (the first frame of the page's slide), the main
 // thread's CPU time from the key to the end of the quiet, and the longest main-loop turn. Medians
 // over the pages, for the 10,000-event tree of bench/BenchVdir.h and for a 100-event tree in the same
-// run; the 100-event figures are the floor of the 10,000-event ones. Also the resident memory with
-// the window open on 10,000 events, before and after paging, how many frames a page painted with the
-// CPU time they took, the CPU time of a wait as long as a page's with no key pressed (the program's
-// idle work), and the CPU per page less that. Without DISPLAY it runs itself under
-// tests/support/x-session.
+// run; the 100-event figures are the floor of the 10,000-event ones. Then the 10,000-event tree again
+// beside every odd calendar file a subscription, a sync tool or an invitation can leave (rules that
+// repeat every second, a billion times or by every BY part of a week, every minute; 2,000 all-day
+// events on one day; 300 and 2,000 copies of one meeting at one hour), against the tree alone as its
+// floor. Also the resident memory with the window open on 10,000 events, before and after paging, how
+// many frames a page painted with the CPU time they took, the CPU time of a wait as long as a page's
+// with no key pressed (the program's idle work), and the CPU per page less that. Without DISPLAY it
+// runs itself under tests/support/x-session.
 #include "BenchRun.h"
 #include "BenchVdir.h"
 #include "calendar/grids/LandscapeGrid.h"
@@ -29,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -143,6 +147,56 @@ void writeSmallTree()
     }
 }
 
+// Every odd calendar file, around `today`, in calendars of their own beside the big tree.
+void writeOddFiles(const QDate &today)
+{
+    const QString account = benchvdir::Tree().root + QStringLiteral("/odd@bench.example/");
+    const auto write = [&](const QString &calendar, const QString &name, const QString &lines) {
+        QDir().mkpath(account + calendar);
+        benchvdir::writeFile(account + calendar + QLatin1Char('/') + name + QStringLiteral(".ics"),
+                             QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//bench//EN\r\n"
+                                            "BEGIN:VEVENT\r\nUID:%1@odd\r\nDTSTAMP:20260101T000000Z\r\n%2"
+                                            "END:VEVENT\r\nEND:VCALENDAR\r\n")
+                                 .arg(name, lines));
+    };
+    const auto upTo = [](int count) {
+        QStringList out;
+        for (int i = 0; i < count; ++i)
+            out.append(QString::number(i));
+        return out.join(QLatin1Char(','));
+    };
+    const QString since = benchvdir::stamp(QDateTime(today.addDays(-3), QTime(9, 0), QTimeZone::utc()));
+    const QString yearAgo = benchvdir::stamp(QDateTime(today.addDays(-400), QTime(9, 0), QTimeZone::utc()));
+    const QString rule = QStringLiteral("SUMMARY:Odd rule\r\nDTSTART:%1\r\nDURATION:%2\r\nRRULE:%3\r\n");
+    write(QStringLiteral("odd"), QStringLiteral("secondly"),
+          rule.arg(since, QStringLiteral("PT1S"), QStringLiteral("FREQ=SECONDLY")));
+    write(QStringLiteral("odd"), QStringLiteral("secondly-counted"),
+          rule.arg(yearAgo, QStringLiteral("PT1S"), QStringLiteral("FREQ=SECONDLY;COUNT=1000000000")));
+    write(QStringLiteral("odd"), QStringLiteral("weekly-every-second"),
+          rule.arg(since, QStringLiteral("PT1S"),
+                   QStringLiteral("FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR,SA,SU;BYHOUR=%1;BYMINUTE=%2;BYSECOND=%3")
+                       .arg(upTo(24), upTo(60), upTo(60))));
+    write(QStringLiteral("odd"), QStringLiteral("minutely"),
+          rule.arg(since, QStringLiteral("PT1M"), QStringLiteral("FREQ=MINUTELY")));
+    const QString day = today.addDays(2).toString(QStringLiteral("yyyyMMdd"));
+    const QString dayAfter = today.addDays(3).toString(QStringLiteral("yyyyMMdd"));
+    for (int i = 0; i < 2000; ++i)
+        write(QStringLiteral("all-day"), QStringLiteral("day-%1").arg(i),
+              QStringLiteral("SUMMARY:Holiday %1\r\nDTSTART;VALUE=DATE:%2\r\nDTEND;VALUE=DATE:%3\r\n")
+                  .arg(QString::number(i), day, dayAfter));
+    const QDateTime meeting(today.addDays(1), QTime(10, 0), QTimeZone::utc());
+    for (const int copies : {300, 2000}) {
+        for (int i = 0; i < copies; ++i)
+            write(QStringLiteral("copies-%1").arg(copies), QStringLiteral("copy-%1-%2").arg(copies).arg(i),
+                  QStringLiteral("SUMMARY:Design review %1\r\nDTSTART:%2\r\nDTEND:%3\r\n"
+                                 "LOCATION:https://meet.example.com/abc-defg-hij\r\n"
+                                 "ORGANIZER:mailto:lead@example.com\r\n"
+                                 "ATTENDEE;PARTSTAT=NEEDS-ACTION:mailto:me@example.com\r\n")
+                      .arg(QString::number(i), benchvdir::stamp(meeting),
+                           benchvdir::stamp(meeting.addSecs(3600))));
+    }
+}
+
 struct Figures
 {
     qsizetype loaded = 0;
@@ -158,14 +212,17 @@ struct Figures
     long residentPaged = 0;
 };
 
-Figures run(bool large)
+enum class Home { small, large, largeAndOdd };
+
+Figures run(Home kind)
 {
     QTemporaryDir data;
     benchvdir::useFolders(data.path());
-    if (large)
-        benchvdir::Tree().write();
-    else
+    if (kind == Home::small)
         writeSmallTree();
+    else
+        benchvdir::Tree().write();
+    if (kind == Home::largeAndOdd) writeOddFiles(Clock::now().date());
     Figures out;
     CloudFill cloud;
     CalendarStore::Setup setup;
@@ -269,8 +326,9 @@ int main(int argc, char **argv)
                 "%d pages each way, medians\n",
                 TESSEL_BUILD_TYPE, qPrintable(QGuiApplication::platformName()),
                 qgetenv("DISPLAY").constData(), load[0], benchPages);
-    const Figures small = run(false);
-    const Figures big = run(true);
+    const Figures small = run(Home::small);
+    const Figures big = run(Home::large);
+    const Figures odd = run(Home::largeAndOdd);
     const auto line = [](const char *name, const Figures &f) {
         std::printf(
             "%-13s %6lld loaded  key -> first frame %7.2f ms  CPU per page %7.2f ms (worst %7.2f), "
@@ -281,9 +339,14 @@ int main(int argc, char **argv)
     };
     line("100 events", small);
     line("10000 events", big);
+    line("10000 and odd", odd);
+    const auto ratio = [](double value, double floor) { return floor > 0 ? value / floor : 0.0; };
     std::printf("key -> first frame, 10,000 against 100 events: %.2fx; CPU per page: %.2fx\n",
-                small.firstFrame > 0 ? big.firstFrame / small.firstFrame : 0.0,
-                small.cpu > 0 ? big.cpu / small.cpu : 0.0);
+                ratio(big.firstFrame, small.firstFrame), ratio(big.cpu, small.cpu));
+    std::printf("every odd file beside 10,000 events against the 10,000 alone: longest turn %.2fx (worst "
+                "%.2fx), key -> first frame %.2fx, CPU per page %.2fx\n",
+                ratio(odd.turn, big.turn), ratio(odd.turnWorst, big.turnWorst),
+                ratio(odd.firstFrame, big.firstFrame), ratio(odd.cpu, big.cpu));
     std::printf("resident with the window open on 10,000 events: %.1f MB, after paging %.1f MB\n",
                 double(big.residentOpen) / 1024.0, double(big.residentPaged) / 1024.0);
     Clock::setForTests({});

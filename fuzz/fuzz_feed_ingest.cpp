@@ -1,6 +1,8 @@
-// The account feed's events answer: any bytes as the JSON body; every object of its "events" array
-// (or of a bare array) goes through the feed's reading of one event, join link and all.
-#include "menubar/feed/CalendarFeed.h"
+// The account feed's events answer: any bytes as the JSON body; the objects of its "events" array (or of
+// a bare array) go through the feed's reading of one answer: each event, join link and all, then the
+// shown ones sorted. Each input is one read, as each answer is in the program, so the join links no
+// later read asks about are let go as they are there.
+#include "menubar/feed/FeedDecoder.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -9,7 +11,7 @@
 
 #include <cstdint>
 
-using tessel::menubar::CalendarFeed;
+using tessel::menubar::FeedDecoder;
 
 // The rules engine keeps its objects in a heap of its own, mapped outside malloc, which the leak
 // checker does not scan: everything only that heap points to reads as leaked. This target checks
@@ -25,7 +27,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QCoreApplication app(*argc, *argv);
     // The first event builds the process's link engine; later ones reuse it.
-    (void)CalendarFeed::dayEvent(
+    (void)FeedDecoder::dayEvent(
         QJsonObject{{QStringLiteral("start"), QStringLiteral("2026-01-05T09:00:00Z")},
                     {QStringLiteral("location"), QStringLiteral("https://zoom.us/j/1")}});
     return 0;
@@ -35,13 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QJsonDocument document =
         QJsonDocument::fromJson(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
-    QJsonArray events;
+    QJsonArray items;
     if (document.isArray())
-        events = document.array();
+        items = document.array();
     else if (document.isObject())
-        events = document.object().value(QStringLiteral("events")).toArray();
-    for (const QJsonValue &item : events) {
-        if (item.isObject()) (void)CalendarFeed::dayEvent(item.toObject());
+        items = document.object().value(QStringLiteral("events")).toArray();
+    QJsonArray events;
+    for (const QJsonValue &item : items) {
+        if (item.isObject()) events.append(item);
     }
+    (void)FeedDecoder::shownEvents(events);
     return 0;
 }

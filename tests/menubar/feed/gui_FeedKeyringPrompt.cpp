@@ -1,11 +1,13 @@
 #include "menubar/feed/FeedTestWorld.h"
 #include "menubar/feed/SessionVault.h"
 #include "platform/Keychain.h"
+#include "platform/ProcessEnd.h"
 #include "support/FakeServer.h"
 #include "support/PromptingKeyring.h"
 #include "support/SessionBusDaemon.h"
 #include "support/TempHome.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 
@@ -21,6 +23,11 @@ constexpr int personTakesMs = Keychain::budgetMs + 1500;
 // that waited for the service with no bound of its own, or with the bus's, would hear the answer before it
 // ended.
 constexpr int serviceAnswersLateMs = 20000;
+// What the quit may take past its wait for the service: the settle of its workers, which may run to its
+// own bound (`ProcessEnd::usualBound`), and the teardown; and 5 s for a loaded machine, generous, the
+// whole still far under the late answer, so a wait bounded at several seconds is caught as well as one
+// with none.
+constexpr int quitBeyondItsWaitMs = int(ProcessEnd::usualBound.count()) + 5000;
 // A launch of the whole program on a loaded machine, to the keyring's first read, takes far less; the
 // wait ends as soon as the prompt comes or the program has ended.
 constexpr int launchReachesTheKeyringMs = 150000;
@@ -142,6 +149,8 @@ void gui_FeedKeyringPrompt::quitTakesTheOpenPromptAway()
     QVERIFY2(!prompt.isEmpty(), "the program's launch read no locked keyring");
     const QString path = prompt.mid(QStringLiteral("prompt ").size());
 
+    QElapsedTimer sinceQuit;
+    sinceQuit.start();
     m_app.terminate();
     if (serviceAnswers) {
         QCOMPARE(m_keyring->takeLine(QStringLiteral("dismissed "), tessel::test::mustComeMs),
@@ -150,10 +159,18 @@ void gui_FeedKeyringPrompt::quitTakesTheOpenPromptAway()
         QVERIFY(!m_keyring->takeLine(QStringLiteral("delayed Dismiss"), tessel::test::mustComeMs).isEmpty());
     }
     QVERIFY(QTest::qWaitFor([&] { return m_app.state() == QProcess::NotRunning; }, tessel::test::mustComeMs));
+    const qint64 quitTookMs = sinceQuit.elapsed();
     QCOMPARE(m_app.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_app.exitCode(), 0);
-    // The late answer had not come when the program was gone: it stopped waiting at its own bound.
-    if (!serviceAnswers) QCOMPARE(m_keyring->count(QStringLiteral("answered Dismiss")), 0);
+    if (!serviceAnswers) {
+        qInfo("the quit ended %lld ms after it was asked", quitTookMs);
+        // The late answer had not come when the program was gone: the answer did not end its wait.
+        QCOMPARE(m_keyring->count(QStringLiteral("answered Dismiss")), 0);
+        // Nor did a bound of its own much longer than the second's: measured from the quit request, with
+        // the margin above.
+        QVERIFY2(quitTookMs <= Keychain::quitDismissMs + quitBeyondItsWaitMs,
+                 qPrintable(QStringLiteral("the quit ended %1 ms after it was asked").arg(quitTookMs)));
+    }
     // Nothing else came on screen on the way out.
     QCOMPARE(m_keyring->count(QStringLiteral("prompt ")), 1);
 }

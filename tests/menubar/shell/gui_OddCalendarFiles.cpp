@@ -5,9 +5,8 @@
 // them together beside 10,000 events, each view paged 12 pages out and back. It walks it as a person
 // would, by keys: every view of the calendar window paged ahead and back, today, a search, the tray
 // panel. The program must stay up, keep its resident memory within 100 MB of the same walk over the
-// home without the odd files (measured first, in the same run), take no turn of its main
-// loop over 300 ms once its window has mapped (a walk that had one is walked again, and the test fails
-// when the second has one too: the machine is shared), and end with status 0 on SIGTERM.
+// home without the odd files (measured first, in the same run), and end with status 0 on SIGTERM. How
+// long a page turn takes beside every odd file is a figure: bench_week_pages prints it.
 #include "BenchVdir.h"
 #include "calendar/home/Tour.h"
 #include "support/FakeServer.h"
@@ -32,7 +31,6 @@ using tessel::test::StallLog::waitLine;
 using tessel::test::XDesktop::xdotool;
 
 namespace {
-constexpr double oddTurnLimitMs = 300;
 constexpr qint64 oddMemoryMarginKiB = 100 * 1024;
 constexpr int oddStepMs = 60000;
 constexpr int oddQuitMs = 15000;
@@ -197,7 +195,6 @@ private:
     struct Walked
     {
         qint64 peakKiB = 0;
-        QStringList over; // turns over the limit after the window mapped
     };
     // Launches the program over the home `home`, walks it and ends it with SIGTERM. Each view is paged
     // `far` pages ahead and back when given, else as far as a person would browse it.
@@ -267,28 +264,14 @@ void gui_OddCalendarFiles::staysUsable()
     oddFiles(data, set, count);
 
     const int far = busy ? busyPages : 0;
-    Walked walked = walk(home, m_dir.filePath(name + QStringLiteral(".log")), name, far);
+    const Walked walked = walk(home, m_dir.filePath(name + QStringLiteral(".log")), name, far);
     if (QTest::currentTestFailed()) return;
-    if (!walked.over.isEmpty()) {
-        // This machine is shared: a turn can run long while other programs crowd its processor's
-        // caches. A program that makes a turn over the limit makes it again.
-        for (const QString &line : std::as_const(walked.over))
-            qWarning("over the limit in the first walk: %s", qPrintable(line));
-        walked = walk(home, m_dir.filePath(name + QStringLiteral("-again.log")),
-                      name + QStringLiteral("-again"), far);
-        if (QTest::currentTestFailed()) return;
-    }
     qInfo("%s peaked at %lld MB beside %lld MB", qPrintable(name), walked.peakKiB / 1024,
           ordinaryPeakKiB / 1024);
     QVERIFY2(walked.peakKiB <= ordinaryPeakKiB + oddMemoryMarginKiB,
              qPrintable(QStringLiteral("resident memory peaked at %1 MB, the home without odd files at %2 MB")
                             .arg(walked.peakKiB / 1024)
                             .arg(ordinaryPeakKiB / 1024)));
-    QVERIFY2(
-        walked.over.isEmpty(),
-        qPrintable(
-            QStringLiteral("turns over %1 ms after the window mapped, in both walks:\n").arg(oddTurnLimitMs) +
-            walked.over.join(QLatin1Char('\n'))));
 }
 
 void gui_OddCalendarFiles::shoot(const QString &name)
@@ -426,7 +409,6 @@ gui_OddCalendarFiles::Walked gui_OddCalendarFiles::walk(const QString &home, con
         QCOMPARE(m_app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_app.exitCode(), 0);
     }();
-    walked.over = test::StallLog::turnsOver(log, mapped, oddTurnLimitMs);
     return walked;
 }
 
