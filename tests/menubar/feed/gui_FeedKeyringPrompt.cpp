@@ -24,10 +24,10 @@ constexpr int personTakesMs = Keychain::budgetMs + 1500;
 // ended.
 constexpr int serviceAnswersLateMs = 20000;
 // What the quit may take past its wait for the service: the settle of its workers, which may run to its
-// own bound (`ProcessEnd::usualBound`), and the teardown; and 5 s for a loaded machine, generous, the
-// whole still far under the late answer, so a wait bounded at several seconds is caught as well as one
-// with none.
-constexpr int quitBeyondItsWaitMs = int(ProcessEnd::usualBound.count()) + 5000;
+// own bound (`ProcessEnd::usualBound`), and the teardown; and 8 s for a loaded machine (two busy cores took
+// up to 6.5 s), generous, the whole still far under the late answer, so a wait bounded at several seconds is
+// caught as well as one with none.
+constexpr int quitBeyondItsWaitMs = int(ProcessEnd::usualBound.count()) + 8000;
 // A launch of the whole program on a loaded machine, to the keyring's first read, takes far less; the
 // wait ends as soon as the prompt comes or the program has ended.
 constexpr int launchReachesTheKeyringMs = 150000;
