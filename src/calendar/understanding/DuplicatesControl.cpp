@@ -1,6 +1,7 @@
 #include "calendar/understanding/DuplicatesControl.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 
 namespace tessel::calendar {
 
@@ -26,6 +27,18 @@ void DuplicatesControl::focusInEvent(QFocusEvent *event)
     m_keyboardFocus =
         reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
     QAbstractButton::focusInEvent(event);
+}
+
+void DuplicatesControl::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || (event->modifiers() & ~Qt::KeypadModifier)) {
+        QAbstractButton::keyPressEvent(event);
+        return;
+    }
+    // A held key presses once.
+    if (!event->isAutoRepeat()) click();
+    event->accept();
 }
 
 } // namespace tessel::calendar

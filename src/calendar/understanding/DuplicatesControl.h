@@ -4,9 +4,9 @@
 
 namespace tessel::calendar {
 
-// What the duplicates card's controls share: Tab reaches them, a click leaves no focus behind, and
-// their focus ring, which the card draws around them clear of their text, shows only for focus that
-// came from the keyboard. Main thread.
+// What the duplicates card's controls share: Tab reaches them, Return and Enter press them as Space does,
+// a click leaves no focus behind, and their focus ring, which the card draws around them clear of their text,
+// shows only for focus that came from the keyboard. Main thread.
 class DuplicatesControl : public QAbstractButton
 {
     Q_OBJECT
@@ -20,6 +20,7 @@ public:
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     bool m_keyboardFocus = false;

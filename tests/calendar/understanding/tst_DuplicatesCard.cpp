@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <ctime>
 #include <memory>
 
@@ -480,8 +481,9 @@ void tst_DuplicatesCard::saysHowManyTimes()
     QCOMPARE(folding.card->headerText(), open);
 }
 
-// 300 copies listed whole: Show once from the keyboard folds one copy after another, the keyboard
-// staying on Show once, and the rows of the copies still offered stay the rows the person has in view.
+// 300 copies listed whole: Show once from the keyboard (Space, Return, Enter) folds one copy after
+// another, the keyboard staying on Show once, and the rows of the copies still offered stay the rows the
+// person has in view.
 void tst_DuplicatesCard::foldingCopiesOneByOne()
 {
     Duplicates finder;
@@ -502,7 +504,7 @@ void tst_DuplicatesCard::foldingCopiesOneByOne()
         host.below->setFocus(Qt::OtherFocusReason);
         showOnce->setFocus(Qt::TabFocusReason);
         QVERIFY(showOnce->keyboardFocused());
-        QTest::keyClick(showOnce, Qt::Key_Space);
+        QTest::keyClick(showOnce, std::array{Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}[size_t(fold)]);
         host.settle();
         QCOMPARE(finder.pairs().size(), 298 - fold);
         QCOMPARE(host.card->headerText(),
