@@ -179,13 +179,17 @@ void tst_MenuBarClock::unforcedRenderDrawsOnlyOnChange()
     QVERIFY(clock.lastKey().endsWith(QStringLiteral("|dark")));
     clock.render(true, clockAt(6, 20));
     QCOMPARE(clock.drawCount(), draws + 3); // forced always draws
-    // A change of pill style shows at the next unforced render while a meeting is due.
+    // The feed's new events draw at once, not at the next minute.
     CalendarFeed::shared().setEvents({test::clockWorldMeeting(QStringLiteral("Standup"), clockAt(10))});
-    clock.render(false, clockAt(6, 30));
     QCOMPARE(clock.drawCount(), draws + 4);
+    // A change of pill style shows at the next unforced render while a meeting is due, within the minute.
+    clock.render(false, clockAt(6, 30));
+    const int beforeStyle = clock.drawCount();
+    clock.render(false, clockAt(6, 30));
+    QCOMPARE(clock.drawCount(), beforeStyle);
     clockSet("menubar.countdown.style", QStringLiteral("minutesOnly"));
-    clock.render(false, clockAt(6, 40));
-    QCOMPARE(clock.drawCount(), draws + 5);
+    clock.render(false, clockAt(6, 30));
+    QCOMPARE(clock.drawCount(), beforeStyle + 1);
 }
 
 void tst_MenuBarClock::meetingEnteringItsWindowRedraws()

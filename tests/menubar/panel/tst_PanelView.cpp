@@ -209,7 +209,8 @@ void tst_PanelView::sections()
     QFETCH(QStringList, expected);
     const QDateTime now = at(2026, 12, 10, 9, 0);
     PanelWorld world(now, layout, signedIn);
-    world.feed.setEvents({ev("m", now.addSecs(600), now.addSecs(2400))});
+    // Signed out, nothing was read (what a session's end leaves until the next cycle is the feed's own test).
+    if (signedIn) world.feed.setEvents({ev("m", now.addSecs(600), now.addSecs(2400))});
     auto panel = world.open();
     QCOMPARE(panel->sections(), expected);
     QCOMPARE(panel->width(), PanelView::panelWidth);
