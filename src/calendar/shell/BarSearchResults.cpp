@@ -77,7 +77,11 @@ void BarSearchResults::rebuild()
         m_empty->setText(
             QStringLiteral("Nothing matches \u201C%1\u201D in the weeks around today.").arg(m_query));
         auto *padded = new QVBoxLayout;
-        padded->setContentsMargins(12, 12, 12, 12);
+        constexpr int emptyPadding = 12;
+        padded->setContentsMargins(emptyPadding, emptyPadding, emptyPadding, emptyPadding);
+        // The card's width is fixed, so is the height its words take: held, so a query long enough to take
+        // them onto a second line is not cut to the first by a layout that kept the last height.
+        m_empty->setFixedHeight(m_empty->heightForWidth(cardWidth - 2 * emptyPadding));
         padded->addWidget(m_empty);
         column->addLayout(padded);
         m_empty->show();

@@ -8,6 +8,7 @@
 #include "calendar/shell/BarSearchField.h"
 #include "calendar/shell/BarSearchResults.h"
 #include "calendar/shell/ChromeButton.h"
+#include "calendar/shell/ChromeText.h"
 #include "calendar/shell/NavCapsule.h"
 #include "calendar/shell/TourAnchor.h"
 #include "calendar/shell/ViewPicker.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace tessel;
@@ -400,6 +402,18 @@ void tst_WideBar::noMatchesSaysSo()
     QCOMPARE(shot.bar->results()->emptyText(),
              QString::fromUtf8("Nothing matches “ Zebra ” in the weeks around today."));
     QVERIFY(!shot.bar->results()->seeAllButton()->isVisible());
+    // A query that takes the words onto a second line: the card is tall enough for every line.
+    QTest::keyClicks(shot.bar->searchField()->edit(), "and a longer title");
+    const BarSearchResults *results = shot.bar->results();
+    QCOMPARE(results->emptyText(),
+             QString::fromUtf8("Nothing matches “ Zebra and a longer title” in the weeks around today."));
+    const QList<ChromeText *> texts = results->findChildren<ChromeText *>();
+    const auto said = std::find_if(texts.cbegin(), texts.cend(),
+                                   [&](const ChromeText *t) { return t->text() == results->emptyText(); });
+    QVERIFY(said != texts.cend());
+    QVERIFY((*said)->heightForWidth((*said)->width()) > (*said)->minimumSizeHint().height());
+    QCOMPARE((*said)->height(), (*said)->heightForWidth((*said)->width()));
+    QVERIFY((*said)->geometry().bottom() < results->card().height());
 }
 
 void tst_WideBar::spacesOnlyShowNothing()
