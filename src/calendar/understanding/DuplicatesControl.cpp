@@ -1,5 +1,7 @@
 #include "calendar/understanding/DuplicatesControl.h"
 
+#include "platform/EnterPress.h"
+
 #include <QFocusEvent>
 #include <QKeyEvent>
 
@@ -31,14 +33,7 @@ void DuplicatesControl::focusInEvent(QFocusEvent *event)
 
 void DuplicatesControl::keyPressEvent(QKeyEvent *event)
 {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (!enter || (event->modifiers() & ~Qt::KeypadModifier)) {
-        QAbstractButton::keyPressEvent(event);
-        return;
-    }
-    // A held key presses once.
-    if (!event->isAutoRepeat()) click();
-    event->accept();
+    if (!EnterPress::take(*this, event)) QAbstractButton::keyPressEvent(event);
 }
 
 } // namespace tessel::calendar

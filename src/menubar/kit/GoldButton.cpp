@@ -3,6 +3,7 @@
 #include "menubar/kit/FocusRing.h"
 #include "menubar/kit/KitLabel.h"
 #include "menubar/kit/Theme.h"
+#include "platform/EnterPress.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -27,14 +28,7 @@ GoldButton::GoldButton(const QString &title, bool filled, std::function<void()> 
 
 void GoldButton::keyPressEvent(QKeyEvent *event)
 {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (!enter || (event->modifiers() & ~Qt::KeypadModifier)) {
-        QAbstractButton::keyPressEvent(event);
-        return;
-    }
-    // A held key presses once.
-    if (!event->isAutoRepeat()) click();
-    event->accept();
+    if (!EnterPress::take(*this, event)) QAbstractButton::keyPressEvent(event);
 }
 
 QSize GoldButton::sizeHint() const
