@@ -42,13 +42,20 @@ void prefsOnMainThread()
              QThread::currentThread() == QCoreApplication::instance()->thread());
 }
 
-// `ek`: the facade's own connection, made on first use. A test that moves the data home gets a new
-// one over the new root.
-EventStore &prefsEvents()
+std::unique_ptr<EventStore> &prefsEventsHeld()
 {
     static std::unique_ptr<EventStore> events;
+    return events;
+}
+
+// `ek`: the facade's own connection, made on first use. A test that moves the data home gets a new
+// one over the new root. It goes with the application object, not among the statics after it.
+EventStore &prefsEvents()
+{
+    std::unique_ptr<EventStore> &events = prefsEventsHeld();
     static QString root;
     if (!events || root != EventStore::mainRoot()) {
+        if (!events && QCoreApplication::instance()) qAddPostRoutine([] { prefsEventsHeld().reset(); });
         events = std::make_unique<EventStore>();
         root = EventStore::mainRoot();
     }

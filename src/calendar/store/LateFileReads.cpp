@@ -36,10 +36,12 @@ struct LatePool
     QWaitCondition released;
 };
 
+// Never torn down: an owner kept in a static of its own (the facade's store) goes at the process's
+// exit, after statics made later than it, and still wakes the pool's waiters as it goes.
 LatePool &latePool()
 {
-    static LatePool shared;
-    return shared;
+    static LatePool *const shared = new LatePool;
+    return *shared;
 }
 } // namespace
 
