@@ -1,3 +1,8 @@
+// GIO's headers use `signals` as a name, which Qt defines as a keyword: they come first, alone.
+#if TESSEL_TEST_HAVE_GIO
+#include <gio/gio.h>
+#endif
+
 #include "support/SessionBusDaemon.h"
 
 #include <QFile>
@@ -47,8 +52,19 @@ SessionBusDaemon::Started SessionBusDaemon::start(Services services)
 void SessionBusDaemon::stop()
 {
     if (m_daemon.state() == QProcess::NotRunning) return;
+#if TESSEL_TEST_HAVE_GIO
+    // GIO's shared session connection (the keyring library's and the network monitor's) ends the process
+    // with SIGTERM when its bus goes, as at the end of a desktop session. This bus ends with the test, not
+    // the session: the signal would reach the test program while it tears down.
+    // Held until the bus has gone, so that no other connection is made with the signal in it meanwhile.
+    GDBusConnection *bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (bus) g_dbus_connection_set_exit_on_close(bus, FALSE);
+#endif
     m_daemon.kill();
     m_daemon.waitForFinished(5000);
+#if TESSEL_TEST_HAVE_GIO
+    if (bus) g_object_unref(bus);
+#endif
 }
 
 } // namespace tessel::test
