@@ -87,7 +87,9 @@ void SheetHost::present(QWidget *sheet, std::function<void()> dismiss, bool easy
     layer.scrim->show();
     sheet->show();
     sheet->raise();
-    sheet->setFocus(Qt::OtherFocusReason);
+    // A sheet that gave its own field the keys as it showed (the search sheet) keeps them there.
+    const QWidget *keys = sheet->window()->focusWidget();
+    if (!keys || !(keys == sheet || sheet->isAncestorOf(keys))) sheet->setFocus(Qt::OtherFocusReason);
     emit sheetsChanged();
 }
 

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -21,6 +22,7 @@ private slots:
     void scrimClickClosesAndReachesNothing();
     void keysOfWhatASheetCoversRest();
     void closingASheetGivesTheKeysBackToTheOneBelow();
+    void aSheetKeepsTheFieldItFocusedAsItShowed();
 };
 
 namespace {
@@ -40,6 +42,27 @@ QWidget *sheetHostSheet(SheetHost *host, int &closes, bool easy)
         easy);
     return sheet;
 }
+
+// A sheet that gives its own field the keys as it shows, as the search sheet does.
+class FieldFirstSheet : public QWidget
+{
+public:
+    FieldFirstSheet()
+    {
+        setMinimumSize(400, 260);
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(new QPushButton(QStringLiteral("Done"), this));
+        layout->addWidget(field);
+    }
+    QLineEdit *const field = new QLineEdit(this);
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QWidget::showEvent(event);
+        field->setFocus(Qt::OtherFocusReason);
+    }
+};
 } // namespace
 
 void gui_SheetHost::ctrlWClosesOnlyTheTopSheet()
@@ -157,6 +180,22 @@ void gui_SheetHost::closingASheetGivesTheKeysBackToTheOneBelow()
     QTest::keyClick(field, Qt::Key_W, Qt::ControlModifier);
     QCOMPARE(lower, 1);
     QVERIFY(QApplication::focusWidget() == nullptr || window.isAncestorOf(QApplication::focusWidget()));
+}
+
+void gui_SheetHost::aSheetKeepsTheFieldItFocusedAsItShowed()
+{
+    test::TempHome home;
+    TesselCalendarWindow window;
+    window.resize(860, 600);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window, 60000));
+    auto *sheet = new FieldFirstSheet;
+    window.sheets()->present(sheet, {}, true);
+    // What a person types right after opening it goes into the field.
+    QTRY_COMPARE(QApplication::focusWidget(), sheet->field);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Half"));
+    QCOMPARE(sheet->field->text(), QStringLiteral("Half"));
 }
 
 QTEST_MAIN(gui_SheetHost)
