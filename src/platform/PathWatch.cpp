@@ -1,8 +1,10 @@
 #include "platform/PathWatch.h"
 
+#include "platform/StampPoller.h"
 #include "platform/SystemLog.h"
 
 #include <QFile>
+#include <QMutex>
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tessel {
 
@@ -33,10 +36,26 @@ void pathWatchSayRefused(int error)
 }
 } // namespace
 
-PathWatch::PathWatch(QObject *parent) : QObject(parent)
+// The paths looked at by their stamps, shared with the looks on the poller's thread: the watcher may go
+// while one runs.
+struct PathWatch::Polled
 {
-    m_poll.setInterval(pollMs);
-    connect(&m_poll, &QTimer::timeout, this, &PathWatch::look);
+    struct Path
+    {
+        quint64 serial = 0;
+        QByteArray local; // the path as the kernel takes it
+        bool directory = false;
+        Stamp stamp;
+    };
+
+    QMutex lock;
+    PathWatch *owner = nullptr;
+    std::vector<Path> paths; // in the order added
+};
+
+PathWatch::PathWatch(QObject *parent) : QObject(parent), m_polled(std::make_shared<Polled>())
+{
+    m_polled->owner = this;
     m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_fd < 0) {
         pathWatchSayRefused(errno);
@@ -48,6 +67,11 @@ PathWatch::PathWatch(QObject *parent) : QObject(parent)
 
 PathWatch::~PathWatch()
 {
+    {
+        QMutexLocker lock(&m_polled->lock);
+        m_polled->owner = nullptr;
+    }
+    if (m_pollKey) StampPoller::shared().remove(m_pollKey);
     if (m_fd >= 0) ::close(m_fd);
 }
 
@@ -61,12 +85,13 @@ QStringList PathWatch::addPaths(const QStringList &paths)
     QStringList left;
     for (const QString &path : paths) {
         Watched watched;
+        Stamp stamp;
         if (path.isEmpty() || m_watched.contains(path) ||
-            !FileStamp::read(path, FileStamp::nowNs(), &watched.stamp)) {
+            !FileStamp::read(path, FileStamp::nowNs(), &stamp)) {
             left.append(path);
             continue;
         }
-        watched.directory = S_ISDIR(watched.stamp.mode);
+        watched.directory = S_ISDIR(stamp.mode);
         if (m_fd >= 0) {
             watched.wd = inotify_add_watch(m_fd, QFile::encodeName(path).constData(),
                                            watched.directory ? pathWatchFolderMask : pathWatchFileMask);
@@ -78,10 +103,18 @@ QStringList PathWatch::addPaths(const QStringList &paths)
             // The user's watches are used up: the path's stamp is looked at instead.
             if (watched.wd < 0) pathWatchSayRefused(errno);
         }
-        if (watched.wd >= 0) m_byWd.insert(watched.wd, path);
+        watched.serial = ++m_serials;
+        if (watched.wd >= 0) {
+            m_byWd.insert(watched.wd, path);
+        } else {
+            QMutexLocker lock(&m_polled->lock);
+            m_polled->paths.push_back({watched.serial, QFile::encodeName(path), watched.directory, stamp});
+        }
         m_watched.insert(path, watched);
         m_order.append(path);
-        if (watched.wd < 0 && !m_poll.isActive()) m_poll.start();
+        if (watched.wd < 0 && !m_pollKey)
+            m_pollKey = StampPoller::shared().add(std::chrono::milliseconds(pollMs),
+                                                  [polled = m_polled] { look(*polled); });
     }
     return left;
 }
@@ -108,16 +141,22 @@ void PathWatch::forget(const QString &path)
     const auto it = m_watched.find(path);
     if (it == m_watched.end()) return;
     const int wd = it->wd;
+    const quint64 serial = it->serial;
     m_watched.erase(it);
     m_order.removeOne(path);
     if (wd >= 0) {
         m_byWd.remove(wd, path);
         // inotify answers one descriptor for one file, whatever the path it was asked by.
         if (!m_byWd.contains(wd)) inotify_rm_watch(m_fd, wd);
+        return;
     }
-    if (m_poll.isActive() &&
-        std::none_of(m_watched.cbegin(), m_watched.cend(), [](const Watched &w) { return w.wd < 0; }))
-        m_poll.stop();
+    bool polls = false;
+    {
+        QMutexLocker lock(&m_polled->lock);
+        std::erase_if(m_polled->paths, [serial](const Polled::Path &p) { return p.serial == serial; });
+        polls = !m_polled->paths.empty();
+    }
+    if (!polls && m_pollKey) StampPoller::shared().remove(std::exchange(m_pollKey, 0));
 }
 
 QStringList PathWatch::files() const
@@ -187,26 +226,64 @@ void PathWatch::readEvents()
     }
 }
 
-void PathWatch::look()
+void PathWatch::look(Polled &polled)
 {
-    QList<std::pair<QString, bool>> told;
-    QStringList gone;
-    for (const QString &path : std::as_const(m_order)) {
-        Watched &watched = m_watched[path];
-        if (watched.wd >= 0) continue;
-        Stamp now;
-        if (!FileStamp::read(path, FileStamp::nowNs(), &now) || S_ISDIR(now.mode) != watched.directory) {
-            told.append({path, watched.directory});
-            gone.append(path);
+    // Read without the lock, which the watcher's thread takes: a stat may wait on a slow file system.
+    std::vector<Polled::Path> paths;
+    {
+        QMutexLocker lock(&polled.lock);
+        if (!polled.owner) return;
+        paths = polled.paths;
+    }
+    const qint64 lookNs = FileStamp::nowNs();
+    QList<Told> told;
+    for (Polled::Path &path : paths) {
+        struct stat st
+        {
+        };
+        if (::stat(path.local.constData(), &st) != 0 || S_ISDIR(st.st_mode) != path.directory) {
+            told.append({path.serial, true});
             continue;
         }
-        if (!now.sameAs(watched.stamp) || (watched.stamp.fresh && !now.fresh))
-            told.append({path, watched.directory});
-        watched.stamp = now;
+        const Stamp now = FileStamp::of(st, lookNs);
+        if (!now.sameAs(path.stamp) || (path.stamp.fresh && !now.fresh)) told.append({path.serial, false});
+        path.stamp = now;
+    }
+    QMutexLocker lock(&polled.lock);
+    // The stamps read, kept for the paths still looked at (a fresh one may since have settled).
+    for (Polled::Path &kept : polled.paths)
+        for (const Polled::Path &read : paths)
+            if (read.serial == kept.serial) kept.stamp = read.stamp;
+    // Nothing changed, as in most looks: the watcher's thread sleeps on.
+    if (told.isEmpty()) return;
+    // A path gone is looked at no more; its watcher forgets it when told.
+    std::erase_if(polled.paths, [&told](const Polled::Path &p) {
+        return std::any_of(told.cbegin(), told.cend(),
+                           [&p](const Told &t) { return t.gone && t.serial == p.serial; });
+    });
+    if (PathWatch *owner = polled.owner)
+        QMetaObject::invokeMethod(
+            owner, [owner, told] { owner->tell(told); }, Qt::QueuedConnection);
+}
+
+void PathWatch::tell(const QList<Told> &told)
+{
+    QList<std::pair<QString, bool>> out;
+    QStringList gone;
+    for (const Told &t : told) {
+        // A path removed (or removed and added again) since the look is not told of.
+        for (const QString &path : std::as_const(m_order)) {
+            const Watched watched = m_watched.value(path);
+            if (watched.serial != t.serial) continue;
+            out.append({path, watched.directory});
+            if (t.gone) gone.append(path);
+            break;
+        }
     }
     for (const QString &path : std::as_const(gone))
         forget(path);
-    for (const auto &[path, directory] : std::as_const(told)) {
+    // Told once the books are straight: an owner adds or removes paths from its slot.
+    for (const auto &[path, directory] : std::as_const(out)) {
         if (directory)
             emit directoryChanged(path);
         else

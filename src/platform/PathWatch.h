@@ -5,7 +5,8 @@
 #include <QHash>
 #include <QObject>
 #include <QStringList>
-#include <QTimer>
+
+#include <memory>
 
 class QSocketNotifier;
 
@@ -20,6 +21,8 @@ namespace tessel {
 // names sorted by the locale's collator: milliseconds a second for a small folder, tens for a folder of
 // screenshots. A path inotify refuses is looked at here by its stamp instead, every `pollMs`: a stat of
 // the path, never a listing (a folder's stamp moves when an entry is made, renamed or removed in it).
+// The stats run on the shared `StampPoller` thread, which wakes this watcher's thread only to tell of a
+// change.
 //
 // Made, used and dropped on one thread, which runs an event loop.
 class PathWatch : public QObject
@@ -50,12 +53,22 @@ private:
     struct Watched
     {
         bool directory = false;
-        int wd = -1; // inotify's, or -1 while its stamp is looked at
-        Stamp stamp;
+        int wd = -1;        // inotify's, or -1 while its stamp is looked at
+        quint64 serial = 0; // this watch of the path, as the looks name it
+    };
+    struct Polled;
+    // What a look found of one path: changed, or gone (or no longer of its kind).
+    struct Told
+    {
+        quint64 serial = 0;
+        bool gone = false;
     };
 
     void readEvents();
-    void look();
+    // On the poller's thread: reads the stamps of the paths in `polled`, and tells their watcher of those
+    // that changed.
+    static void look(Polled &polled);
+    void tell(const QList<Told> &told);
     void forget(const QString &path);
 
     int m_fd = -1;
@@ -63,7 +76,9 @@ private:
     QStringList m_order;               // every path, in the order added
     QHash<QString, Watched> m_watched; // by path
     QMultiHash<int, QString> m_byWd;
-    QTimer m_poll;
+    quint64 m_serials = 0;
+    std::shared_ptr<Polled> m_polled; // the paths looked at by their stamps, shared with the looks
+    quint64 m_pollKey = 0;            // the looks' on the poller, while a path is looked at
 };
 
 } // namespace tessel

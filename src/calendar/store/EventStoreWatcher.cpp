@@ -1,8 +1,8 @@
 #include "calendar/store/EventStoreWatcher.h"
 
 #include "calendar/store/VdirPoll.h"
+#include "platform/StampPoller.h"
 #include "platform/SystemLog.h"
-#include "platform/WorkerPool.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,14 +37,43 @@ void watcherSayRefused(int error)
 }
 } // namespace
 
-// What a look on the worker reaches its watcher through: the watcher may go while a look runs.
+// What a look on the poller reaches its watcher through: the watcher may go while a look runs.
 struct EventStoreWatcher::PollLink
 {
     QMutex lock;
     EventStoreWatcher *owner = nullptr;
-    quint64 generation = 0; // the watcher's current roots
-    bool looking = false;   // a look runs: the timer starts no other
+    std::shared_ptr<VdirPoll> poll; // the stamps of the watcher's current roots
+    quint64 generation = 0;         // the watcher's current roots
+
+    // On the poller's thread: a look at the current roots, its news handed to the watcher's thread.
+    void look();
 };
+
+void EventStoreWatcher::PollLink::look()
+{
+    std::shared_ptr<VdirPoll> current;
+    quint64 looked = 0;
+    {
+        QMutexLocker locker(&lock);
+        current = poll;
+        looked = generation;
+    }
+    if (!current) return;
+    // The poller runs one look at a time: nothing else uses `current` meanwhile.
+    const bool first = !current->taken();
+    VdirPoll::Found found = current->look();
+    // A look that found nothing, as most do, leaves the watcher's thread asleep; one of roots since
+    // replaced is dropped (the new roots' first look is on its way).
+    if (!first && !found.folders && found.files.isEmpty()) return;
+    QMutexLocker locker(&lock);
+    if (EventStoreWatcher *watcher = owner; watcher && looked == generation)
+        QMetaObject::invokeMethod(
+            watcher,
+            [watcher, looked, first, found = std::move(found)] {
+                watcher->takeLook(looked, first, found.files, found.folders);
+            },
+            Qt::QueuedConnection);
+}
 
 EventStoreWatcher::EventStoreWatcher(QObject *parent) : QObject(parent), m_link(std::make_shared<PollLink>())
 {
@@ -52,8 +81,6 @@ EventStoreWatcher::EventStoreWatcher(QObject *parent) : QObject(parent), m_link(
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(watcherDefaultDebounceMs);
     connect(&m_debounce, &QTimer::timeout, this, &EventStoreWatcher::changed);
-    m_pollTimer.setInterval(defaultPollMs);
-    connect(&m_pollTimer, &QTimer::timeout, this, &EventStoreWatcher::startLook);
     m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_fd >= 0) {
         m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
@@ -71,6 +98,7 @@ EventStoreWatcher::~EventStoreWatcher()
         QMutexLocker lock(&m_link->lock);
         m_link->owner = nullptr;
     }
+    if (m_pollKey) StampPoller::shared().remove(m_pollKey);
     if (m_fd >= 0) ::close(m_fd);
 }
 
@@ -93,7 +121,8 @@ void EventStoreWatcher::setRoots(const QStringList &roots)
 
 void EventStoreWatcher::setPollMs(int ms)
 {
-    m_pollTimer.setInterval(ms);
+    m_pollInterval = std::chrono::milliseconds(ms);
+    if (m_pollKey) StampPoller::shared().setInterval(m_pollKey, m_pollInterval);
 }
 
 bool EventStoreWatcher::polls() const
@@ -239,7 +268,7 @@ bool EventStoreWatcher::drainLocked()
     return any || folderChanged;
 }
 
-// The stamps of the roots as they are now, taken on a worker; a look of the roots before, still
+// The stamps of the roots as they are now, taken on the poller; a look of the roots before, still
 // running, is let finish and its answer dropped.
 void EventStoreWatcher::startPolling()
 {
@@ -260,47 +289,20 @@ void EventStoreWatcher::startPolling()
         m_stamped = false;
         m_pending.folders = true;
     }
-    m_poll = std::make_shared<VdirPoll>(roots);
     {
         QMutexLocker lock(&m_link->lock);
+        m_link->poll = std::make_shared<VdirPoll>(roots);
         m_link->generation = ++m_pollGeneration;
     }
-    m_pollTimer.start();
-    startLook();
-}
-
-void EventStoreWatcher::startLook()
-{
-    if (!m_poll) return;
-    {
-        QMutexLocker lock(&m_link->lock);
-        if (m_link->looking) return;
-        m_link->looking = true;
-    }
-    WorkerPool::outside().start([poll = m_poll, link = m_link, generation = m_pollGeneration] {
-        const bool first = !poll->taken();
-        const VdirPoll::Found found = poll->look();
-        QMutexLocker lock(&link->lock);
-        link->looking = false;
-        // A look that found nothing, as most do, leaves the watcher's thread asleep.
-        const bool news = first || found.folders || !found.files.isEmpty() || generation != link->generation;
-        if (EventStoreWatcher *owner = link->owner; owner && news)
-            QMetaObject::invokeMethod(
-                owner,
-                [owner, generation, first, found] {
-                    owner->takeLook(generation, first, found.files, found.folders);
-                },
-                Qt::QueuedConnection);
-    });
+    StampPoller &poller = StampPoller::shared();
+    if (!m_pollKey) m_pollKey = poller.add(m_pollInterval, [link = m_link] { link->look(); });
+    poller.lookNow(m_pollKey);
 }
 
 void EventStoreWatcher::takeLook(quint64 generation, bool first, const QSet<QString> &files, bool folders)
 {
-    if (generation != m_pollGeneration) {
-        // The roots changed while it looked: the new ones are looked at now.
-        startLook();
-        return;
-    }
+    // The roots changed since it looked: the new ones' first look is on its way.
+    if (generation != m_pollGeneration) return;
     {
         QMutexLocker lock(&m_lock);
         if (first) {

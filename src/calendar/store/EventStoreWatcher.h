@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
 
 class QSocketNotifier;
@@ -22,11 +23,11 @@ class VdirPoll;
 //
 // inotify's instances and watches are shared by every program of the user (128 instances by default),
 // so it may refuse: the watcher then looks at the trees' stamps instead (`VdirPoll`), every `pollMs`,
-// on a worker of the shared outside pool, and hands what it found back to its own thread; the main
-// thread never walks a tree. A folder's stamp is read each time and its files' when it moved, and a
-// slice of the files' each time, so that a file written in place is seen within
-// `VdirPoll::sweepLooks` looks (half a minute at the default interval). Until the first look has taken
-// the stamps, and once after it, everything counts as changed.
+// on the shared `StampPoller` thread, and hands what it found back to its own thread only when something
+// changed: the main thread never walks a tree, nor wakes for a look that found nothing. A folder's stamp
+// is read each time and its files' when it moved, and a slice of the files' each time, so that a file
+// written in place is seen within `VdirPoll::sweepLooks` looks (under 45 s at the default interval).
+// Until the first look has taken the stamps, and once after it, everything counts as changed.
 //
 // It also keeps what changed for the event store's index: the files written, moved or removed, and
 // whether a folder came, went or changed. `takeChanges` may run on any thread: with inotify it first
@@ -78,7 +79,6 @@ private:
     // inotify refused: from here on stamps are looked at (any thread; the switch runs on the watcher's).
     void refuseLocked(int error);
     void startPolling();
-    void startLook();
     void takeLook(quint64 generation, bool first, const QSet<QString> &files, bool folders);
 
     mutable QMutex m_lock;
@@ -92,8 +92,8 @@ private:
     // Looking at stamps: the flags under `m_lock`, the rest on the watcher's thread.
     bool m_polling = false;
     bool m_stamped = false; // a look has taken the current roots' stamps
-    QTimer m_pollTimer;
-    std::shared_ptr<VdirPoll> m_poll;
+    std::chrono::milliseconds m_pollInterval{defaultPollMs};
+    quint64 m_pollKey = 0; // the looks' on the poller, once they started
     std::shared_ptr<PollLink> m_link;
     quint64 m_pollGeneration = 0;
 };

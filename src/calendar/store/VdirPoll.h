@@ -36,8 +36,9 @@ public:
         bool folders = false;
     };
 
-    // Looks in which every calendar file's stamp is read at least once.
-    static constexpr int sweepLooks = 15;
+    // Looks in which every calendar file's stamp is read at least once: 44 s at the watcher's interval,
+    // so that a file written in place shows within a minute, its read after the watcher's quiet included.
+    static constexpr int sweepLooks = 22;
 
     explicit VdirPoll(QStringList roots);
 

@@ -1,10 +1,15 @@
 // The event store's watcher once inotify refuses it, as it does when a person's other programs have
 // used up the user's instances (128 by default) or watches: every way a file changes is still told
 // with `changed`, and the reads that follow show it, while the main thread looks at no more than the few
-// files it is told of. Runs with the refusal preloaded (support/inotify-refusal, set by its CTest entry),
-// which counts every look at a calendar file's stamp by whether the main thread made it: a walk of the
-// tree on the main thread, at once or a folder at a time, shows there whatever its timing.
+// files it is told of, and is not woken by a look that found nothing. Runs with the refusal preloaded
+// (support/inotify-refusal, set by its CTest entry), which counts every look at a calendar file's stamp by
+// whether the main thread made it: a walk of the tree on the main thread, at once or a folder at a time,
+// shows there whatever its timing, and the looks elsewhere count the rounds of the watcher's sweep.
 #include "calendar/store/EventStore.h"
+#include "calendar/store/EventStoreWatcher.h"
+#include "platform/Defaults.h"
+#include "platform/FileStamp.h"
+#include "platform/PathWatch.h"
 #include "support/TempHome.h"
 #include "support/VdirFixture.h"
 
@@ -52,6 +57,23 @@ template <typename Work> void refusedElsewhere(Work work)
     std::thread thread(work);
     thread.join();
 }
+
+// Counts what wakes the main thread for a watcher: a timer fired there, or a call handed to a watcher.
+class RefusedWakes : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        if (event->type() == QEvent::Timer ||
+            (event->type() == QEvent::MetaCall &&
+             (qobject_cast<EventStoreWatcher *>(receiver) || qobject_cast<PathWatch *>(receiver))))
+            ++count;
+        return false;
+    }
+};
 } // namespace
 
 class tst_EventStoreWatcherRefused : public QObject
@@ -63,6 +85,7 @@ private slots:
     void cleanup();
     void changeIsTold_data();
     void changeIsTold();
+    void idleLooksLeaveMainThreadAsleep();
 
 private:
     [[nodiscard]] QString calendarFolder(int calendar) const;
@@ -235,6 +258,35 @@ void tst_EventStoreWatcherRefused::changeIsTold()
     const long mainLooks = m_looks(1) - mainLooksBefore;
     QVERIFY2(mainLooks <= refusedMainLooksMax,
              qPrintable(QStringLiteral("the main thread looked at %1 calendar files").arg(mainLooks)));
+}
+
+// Looks that find nothing, over every file's stamp twice, bring the main thread no timer and no call: the
+// looks run on a thread of their own, which tells a watcher only of a change.
+void tst_EventStoreWatcherRefused::idleLooksLeaveMainThreadAsleep()
+{
+    qputenv("TESSEL_INOTIFY_REFUSES", "instances");
+    // The settings' watch is made, and every stamp is past the file system's tick before the first look,
+    // so that no look finds one settling.
+    Defaults::standard();
+    const qint64 written = FileStamp::nowNs();
+    QTRY_VERIFY(FileStamp::nowNs() > written + 2000000000LL);
+
+    EventStore store;
+    store.setDebounceMs(50);
+    store.setPollMs(100);
+    QSignalSpy spy(&store, &EventStore::changed);
+    QCOMPARE(titles(store).size(), refusedFiles);
+    // The first look took the stamps, and said so once.
+    QVERIFY(!spy.isEmpty() || spy.wait(tessel::test::mustComeMs));
+    QCOMPARE(spy.size(), 1);
+
+    RefusedWakes wakes;
+    QCoreApplication::instance()->installEventFilter(&wakes);
+    const long from = m_looks(0);
+    QTRY_VERIFY(m_looks(0) >= from + 2 * refusedFiles);
+    QCoreApplication::instance()->removeEventFilter(&wakes);
+    QCOMPARE(wakes.count, 0);
+    QCOMPARE(spy.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_EventStoreWatcherRefused)
