@@ -330,6 +330,14 @@ CalendarLoader::Fetched CalendarLoader::fetchRangesNow(const EventStore &events,
                                                        const QList<Range> &ranges, Memo *memo)
 {
     if (calendarIDs.isEmpty() || ranges.isEmpty()) return {};
+    // The ranges read together are the days the calendar keeps loaded: what the mapping kept of
+    // other days goes as soon as these reads no longer ask for it.
+    if (memo) {
+        QList<std::pair<qint64, qint64>> days;
+        for (const Range &range : ranges)
+            days.append({range.first.toMSecsSinceEpoch(), range.second.toMSecsSinceEpoch()});
+        memo->mapping().holdDays(days);
+    }
     QList<Fetched> parts;
     for (const Range &range : ranges) {
         parts.append(fetchNow(events, calendarIDs, range.first, range.second, memo));

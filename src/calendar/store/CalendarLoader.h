@@ -115,7 +115,8 @@ public:
     using Range = std::pair<QDateTime, QDateTime>;
     // As `fetchNow` over each of `ranges` (in order, apart from each other), answered as one list: the
     // lists joined in start order, an occurrence two ranges both hold (one running across the days
-    // between them) kept once.
+    // between them) kept once. The ranges are the days the calendar keeps loaded: the memo's mapping
+    // keeps of other days only what these reads ask for (`MappedSeries::holdDays`).
     [[nodiscard]] static Fetched fetchRangesNow(const EventStore &events, const QStringList &calendarIDs,
                                                 const QList<Range> &ranges, Memo *memo = nullptr);
     // The lists of `parts`, read over `ranges` in order, joined as `fetchRangesNow` answers them.

@@ -102,6 +102,14 @@ void MappedSeries::mapFresh(const RecordList &events, const Fresh &fresh) const
     });
 }
 
+void MappedSeries::holdDays(const QList<std::pair<qint64, qint64>> &days)
+{
+    QList<std::pair<qint64, qint64>> sorted = days;
+    std::sort(sorted.begin(), sorted.end());
+    QMutexLocker lock(&m_lock);
+    m_heldDays = std::move(sorted);
+}
+
 qsizetype MappedSeries::lastMappedCount() const
 {
     QMutexLocker lock(&m_lock);
@@ -212,11 +220,24 @@ MappedSeries::Mapped MappedSeries::stopped()
 
 void MappedSeries::sweep()
 {
+    // An instance that starts on none of the days the calendar keeps loaded is asked for by no
+    // coming call for held days until the user goes back to its page: it goes once this call does
+    // not ask for it.
+    const auto held = [this](qint64 startMs) {
+        if (m_heldDays.isEmpty()) return true;
+        const auto after = std::upper_bound(
+            m_heldDays.cbegin(), m_heldDays.cend(), startMs,
+            [](qint64 at, const std::pair<qint64, qint64> &days) { return at < days.first; });
+        return after != m_heldDays.cbegin() && startMs < std::prev(after)->second;
+    };
+    const auto stays = [&](const Instance &inst) { return inst.lastUse == m_use || held(inst.startMs); };
     // How many instances were last asked for by each of the last calls.
     std::array<qsizetype, mappedKeptFetches + 1> byAge{};
     for (const Series &series : std::as_const(m_series))
         for (const auto &inst : series.instances)
-            if (const quint64 age = m_use - inst.second->lastUse; age <= mappedKeptFetches) ++byAge[age];
+            if (const quint64 age = m_use - inst.second->lastUse;
+                age <= mappedKeptFetches && stays(*inst.second))
+                ++byAge[age];
     // Those of the last call stay, and older ones, newest first, while all kept are at most twice the
     // largest of these calls: pages turned a week at a time share most of their days and all stay,
     // while pages months or years apart keep the page just left, not every page passed.
@@ -226,10 +247,12 @@ void MappedSeries::sweep()
     while (keptAge < mappedKeptFetches && kept + byAge[keptAge + 1] <= 2 * largest)
         kept += byAge[++keptAge];
     const quint64 oldest = m_use > keptAge ? m_use - keptAge : 0;
-    m_series.removeIf([oldest](QHash<QString, Series>::iterator it) {
+    m_series.removeIf([&](QHash<QString, Series>::iterator it) {
         if (it->lastUse < oldest) return true;
-        std::erase_if(it->instances, [oldest](const auto &inst) { return inst.second->lastUse < oldest; });
-        return false;
+        std::erase_if(it->instances, [&](const auto &inst) {
+            return inst.second->lastUse < oldest || !stays(*inst.second);
+        });
+        return it->instances.empty();
     });
 }
 

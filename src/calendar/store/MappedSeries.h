@@ -64,6 +64,12 @@ public:
     [[nodiscard]] std::optional<Mapped> alone(const RecordList &events, quint64 settings,
                                               const AttendanceLayers::Owner &owner);
 
+    // The days the calendar keeps loaded, as instants in milliseconds [from, to): from the next call
+    // for held days on, an instance that starts in none of them is let go as soon as a call no longer
+    // asks for it, however few calls ago it was asked (a page left behind is mapped again if the user
+    // comes back to it). None named (the default): only the calls' ages and sizes bound what stays.
+    void holdDays(const QList<std::pair<qint64, qint64>> &days);
+
     // Instances mapped afresh by the last call (the rest came from memory).
     [[nodiscard]] qsizetype lastMappedCount() const;
     // How many threads map and read at once (1: the calling thread alone; 0, the default: as many
@@ -138,6 +144,8 @@ private:
     quint64 m_use = 0;
     // How many records each of the last calls for held days mapped, by `m_use`.
     std::array<qsizetype, keptFetches + 1> m_callSizes{};
+    // The days named by `holdDays`, ordered by their start.
+    QList<std::pair<qint64, qint64>> m_heldDays;
     AttendanceLayers::Owner m_owner;
     quint64 m_ownerRevision = 1;
     qsizetype m_lastMapped = 0;

@@ -59,6 +59,7 @@ private slots:
     void windowsShareOneCopyOfEachOccurrence();
     void poolMapsAsOneThreadDoes();
     void pagesFarApartKeepThePageJustLeft();
+    void loadedDaysBoundWhatStays();
     void daysAskedOnceKeepNothing();
     void busySeriesHoldsItsTextsOnce();
 
@@ -322,6 +323,51 @@ void tst_MappedSeries::pagesFarApartKeepThePageJustLeft()
     for (int week = 1; week < 4; ++week)
         QCOMPARE(map(from.addDays(7 * week), from.addDays(31 + 7 * week)), qsizetype(7));
     QCOMPARE(map(from, from.addDays(31)), qsizetype(0));
+}
+
+// The calendar store reads its loaded days together: what the mapping keeps is bounded by them, not
+// by how recently a page was read. A page the user left, on no loaded day now, goes at the next read;
+// days still loaded (today's, read from the memo beside each page) stay however many pages ago they
+// were mapped.
+void tst_MappedSeries::loadedDaysBoundWhatStays()
+{
+    mappedDaily(m_work);
+    EventStore store;
+    QStringList ids;
+    for (const CalendarRef &c : store.calendars())
+        ids.append(c.id);
+    const QTimeZone berlin("Europe/Berlin");
+    const auto month = [&](int year, int month, int days) {
+        const QDateTime from(QDate(year, month, 1), QTime(0, 0), berlin);
+        return CalendarLoader::Range{from, from.addDays(days)};
+    };
+    const CalendarLoader::Range today = month(2027, 3, 31);
+    const CalendarLoader::Range todayPart = month(2027, 3, 20);
+    const CalendarLoader::Range left = month(2028, 1, 31);
+    const CalendarLoader::Range leftPart = month(2028, 1, 20);
+    const CalendarLoader::Range now = month(2029, 1, 31);
+    const qsizetype part = store.events(leftPart.first, leftPart.second, ids).size();
+    QVERIFY(part >= 20);
+    QCOMPARE(store.events(todayPart.first, todayPart.second, ids).size(), part);
+    const auto load = [&](CalendarLoader::Memo &memo, const QList<CalendarLoader::Range> &spans) {
+        (void)CalendarLoader::fetchRangesNow(store, ids, spans, &memo);
+        return memo.mapping().lastMappedCount();
+    };
+
+    {
+        // A page left: read again (a part of it, which the memo does not hold), all of it is mapped anew.
+        CalendarLoader::Memo memo;
+        QVERIFY(load(memo, {left}) > 0);
+        QVERIFY(load(memo, {now}) > 0);
+        QCOMPARE(load(memo, {leftPart}), part);
+    }
+    {
+        // Today's days beside each page: the memo answers them, and their mapping stays.
+        CalendarLoader::Memo memo;
+        QVERIFY(load(memo, {today, left}) > 0);
+        QVERIFY(load(memo, {today, now}) > 0);
+        QCOMPARE(load(memo, {todayPart, now}), qsizetype(0));
+    }
 }
 
 void tst_MappedSeries::daysAskedOnceKeepNothing()
