@@ -113,6 +113,12 @@ void DaySlide::follow()
     m_strip->move(stripX(), 0);
 }
 
+void DaySlide::hideEvent(QHideEvent *event)
+{
+    dropPictures();
+    QWidget::hideEvent(event);
+}
+
 void DaySlide::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) dropPictures();

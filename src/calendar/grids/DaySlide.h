@@ -49,6 +49,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Hidden with its grid: the page pictures go, and are drawn again at the next slide.
+    void hideEvent(QHideEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:

@@ -73,6 +73,14 @@ void PaintedCell::resizeEvent(QResizeEvent *)
     m_picture = QPixmap();
 }
 
+void PaintedCell::hideEvent(QHideEvent *event)
+{
+    // A view not shown keeps no pixels: a week of busy days holds thousands of blocks, each with a
+    // picture of its own.
+    m_picture = QPixmap();
+    QWidget::hideEvent(event);
+}
+
 void PaintedCell::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) redraw();

@@ -9,9 +9,9 @@ namespace tessel::calendar {
 
 // A cell of the week and day grid that keeps its picture: drawn once (`render`) at the cell's size
 // and pixel ratio, copied to the screen on every paint until the size, the palette, the font or the
-// content changes (`redraw`). The grid's sliding cells are these, so a slide frame copies pictures
-// instead of setting text. A cell given an action is a button over its whole rectangle. Owned by the
-// strip or column that places it; main thread.
+// content changes (`redraw`), or until it is hidden. The grid's sliding cells are these, so a slide frame
+// copies pictures instead of setting text. A cell given an action is a button over its whole rectangle. Owned
+// by the strip or column that places it; main thread.
 class PaintedCell : public QWidget
 {
     Q_OBJECT
@@ -33,6 +33,9 @@ protected:
 
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // Hidden with its view (another one shown in its place): the picture goes, and is drawn again
+    // when the cell is next painted.
+    void hideEvent(QHideEvent *event) override;
     void changeEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;

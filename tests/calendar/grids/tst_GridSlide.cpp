@@ -32,6 +32,7 @@ private slots:
     void neighbourPagesAreReadyBeforeASlide();
     void samePublishedEventsKeepTheirBlocks();
     void slideFramesPaintNoBlock();
+    void hiddenGridKeepsNoPictures();
     void slidePicturesMatchTheLivePages_data();
     void slidePicturesMatchTheLivePages();
     void slidePicturesMoveWithTheirPages();
@@ -229,4 +230,29 @@ void tst_GridSlide::slidePicturesMoveWithTheirPages()
 }
 
 QTEST_MAIN(tst_GridSlide)
+// Another view shown in the grid's place: its blocks let go of their pictures, and draw them again
+// when the grid is shown.
+void tst_GridSlide::hiddenGridKeepsNoPictures()
+{
+    addScene(*m_world);
+    GridOwner owner(m_world->store(), 7, true, false);
+    LandscapeGrid &grid = *owner.grid;
+    grid.prepareNow();
+    const QPointer<EventBlock> standup = owner.block(QDate(2026, 3, 9), QStringLiteral("Standup"));
+    QVERIFY(standup);
+    (void)standup->grab();
+    const int drawn = standup->renders();
+    QVERIFY(drawn >= 1);
+    // Painted again while shown: the picture is copied, not drawn.
+    (void)standup->grab();
+    QCOMPARE(standup->renders(), drawn);
+    grid.hide();
+    QCoreApplication::processEvents();
+    grid.show();
+    QCoreApplication::processEvents();
+    QVERIFY(standup);
+    (void)standup->grab();
+    QCOMPARE(standup->renders(), drawn + 1);
+}
+
 #include "tst_GridSlide.moc"
