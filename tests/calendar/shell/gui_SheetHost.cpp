@@ -43,6 +43,15 @@ QWidget *sheetHostSheet(SheetHost *host, int &closes, bool easy)
     return sheet;
 }
 
+// Shows the window at `size` and waits until it has the keyboard.
+bool sheetHostShownActive(TesselCalendarWindow &window, QSize size)
+{
+    window.resize(size);
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window, 60000);
+}
+
 // A sheet that gives its own field the keys as it shows, as the search sheet does.
 class FieldFirstSheet : public QWidget
 {
@@ -69,10 +78,7 @@ void gui_SheetHost::ctrlWClosesOnlyTheTopSheet()
 {
     test::TempHome home;
     TesselCalendarWindow window;
-    window.resize(1180, 820);
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window, 60000));
+    QVERIFY(sheetHostShownActive(window, QSize(1180, 820)));
     int lower = 0, upper = 0;
     sheetHostSheet(window.sheets(), lower, false);
     QWidget *top = sheetHostSheet(window.sheets(), upper, true);
@@ -114,11 +120,8 @@ void gui_SheetHost::keysOfWhatASheetCoversRest()
 {
     test::TempHome home;
     TesselCalendarWindow window;
-    window.resize(1180, 820);
     auto *behind = new QLineEdit(&window);
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window, 60000));
+    QVERIFY(sheetHostShownActive(window, QSize(1180, 820)));
     ShortcutRegistry &registry = ShortcutRegistry::of(&window);
     int behindKeys = 0, windowKeys = 0, sheetKeys = 0;
     const QKeySequence behindKey(Qt::ALT | Qt::Key_3), windowKey(Qt::ALT | Qt::Key_4),
@@ -158,10 +161,7 @@ void gui_SheetHost::closingASheetGivesTheKeysBackToTheOneBelow()
 {
     test::TempHome home;
     TesselCalendarWindow window;
-    window.resize(1180, 820);
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window, 60000));
+    QVERIFY(sheetHostShownActive(window, QSize(1180, 820)));
     int lower = 0, upper = 0;
     QWidget *below = sheetHostSheet(window.sheets(), lower, false);
     auto *field = below->findChild<QLineEdit *>();
@@ -186,10 +186,7 @@ void gui_SheetHost::aSheetKeepsTheFieldItFocusedAsItShowed()
 {
     test::TempHome home;
     TesselCalendarWindow window;
-    window.resize(860, 600);
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window, 60000));
+    QVERIFY(sheetHostShownActive(window, QSize(860, 600)));
     auto *sheet = new FieldFirstSheet;
     window.sheets()->present(sheet, {}, true);
     // What a person types right after opening it goes into the field.
