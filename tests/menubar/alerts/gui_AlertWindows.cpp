@@ -312,9 +312,15 @@ void gui_AlertWindows::piledCopiesAlertOnce()
     Clock::Override clock([&skippedMs, start] { return start.addMSecs(skippedMs); });
     AlertController::setStyle(QStringLiteral("card"));
     QCursor::setPos(300, 500);
+    // One start for every copy: made one by one from the clock, a slow machine could give the later
+    // ones the next second, another meeting.
+    const QJsonObject first = meeting(QStringLiteral("copy-0"), 150);
     QJsonArray copies;
-    for (int i = 0; i < 300; ++i)
-        copies.append(meeting(QStringLiteral("copy-%1").arg(i), 150));
+    for (int i = 0; i < 300; ++i) {
+        QJsonObject copy = first;
+        copy.insert(QStringLiteral("id"), QStringLiteral("copy-%1").arg(i));
+        copies.append(copy);
+    }
     m_feed->ingest(copies, std::nullopt);
     tick();
     QCOMPARE(m_controller->panelCount(), 1);
