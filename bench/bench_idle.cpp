@@ -4,11 +4,12 @@
 // wake-ups (context switches of every thread) are read from /proc over the same stretch of time.
 // Prints each as a share of one core and per second, the ratio of the two, and the machine's load.
 //
-// A second copy of the application idles beside them with inotify refused (the tests' preload,
-// tests/support/inotify-refusal, as when the user's other programs have used up its instances), in a
-// home and runtime folder of its own over its own copy of the tree: its processor time a minute is
-// set against the first copy's, the floor, as the median of the stretch's minutes (in each of which its
-// watcher reads every calendar file's stamp twice).
+// Two more copies of the application idle beside them with inotify refused (the tests' preload,
+// tests/support/inotify-refusal, as when the user's other programs have used up its instances), each
+// in a home and runtime folder of its own over its own copy of the tree: one where fanotify tells it of
+// changes instead, one where fanotify is refused too (in each of whose minutes the watcher reads every
+// calendar file's stamp twice). The processor time a minute of each is set against the first copy's,
+// the floor, as the median of the stretch's minutes.
 //   bench_idle [seconds]    the measured stretch, 180 s unless given
 // Needs a desktop session with a tray host; without DISPLAY it runs itself under tests/support/x-session.
 #include "BenchRun.h"
@@ -86,9 +87,10 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(10, std::atoi(argv[1])) : idleDefaultSeconds;
 
-    // The 10,000-event tree in a home of the bench's own, and a copy in the refused copy's home.
+    // The 10,000-event tree in a home of the bench's own, and a copy in each refused copy's home.
     QTemporaryDir home;
-    QTemporaryDir refusedHome;
+    QTemporaryDir fanotifyHome;
+    QTemporaryDir stampsHome;
     const auto homeFolder = [](const QTemporaryDir &dir, const char *name) {
         return dir.path() + QLatin1Char('/') + QString::fromLatin1(name);
     };
@@ -96,41 +98,52 @@ int main(int argc, char **argv)
         qputenv(name, homeFolder(home, name).toUtf8());
     qputenv("HOME", home.path().toUtf8());
     benchvdir::Tree().write();
-    benchvdir::Tree refusedTree;
-    refusedTree.root =
-        homeFolder(refusedHome, "XDG_DATA_HOME") + QStringLiteral("/tessel-calendar/calendars");
-    refusedTree.write();
 
     QProcess ours;
-    QProcess refused;
+    QProcess fanotify;
+    QProcess stamps;
     QProcess bare;
-    for (QProcess *process : {&ours, &refused, &bare}) {
+    const std::vector<QProcess *> processes{&ours, &fanotify, &stamps, &bare};
+    for (QProcess *process : processes) {
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process->setStandardOutputFile(QProcess::nullDevice());
     }
-    // A runtime folder of its own too: there the first copy would answer that it already runs.
-    QProcessEnvironment refusedEnvironment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
-        refusedEnvironment.insert(QString::fromLatin1(name), homeFolder(refusedHome, name));
-    const QString refusedRuntime = homeFolder(refusedHome, "run");
-    QDir().mkpath(refusedRuntime);
-    QFile::setPermissions(refusedRuntime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    refusedEnvironment.insert(QStringLiteral("HOME"), refusedHome.path());
-    refusedEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), refusedRuntime);
-    refusedEnvironment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TESSEL_INOTIFY_REFUSAL));
-    refusedEnvironment.insert(QStringLiteral("TESSEL_INOTIFY_REFUSES"), QStringLiteral("instances"));
-    refused.setProcessEnvironment(refusedEnvironment);
+    // A copy with inotify refused in `refusedHome`, fanotify refused too or not. A runtime folder of its
+    // own too: there the first copy would answer that it already runs.
+    const auto refuse = [&homeFolder](QProcess &process, const QTemporaryDir &refusedHome, bool fanotifyToo) {
+        benchvdir::Tree refusedTree;
+        refusedTree.root =
+            homeFolder(refusedHome, "XDG_DATA_HOME") + QStringLiteral("/tessel-calendar/calendars");
+        refusedTree.write();
+        QProcessEnvironment refusedEnvironment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+            refusedEnvironment.insert(QString::fromLatin1(name), homeFolder(refusedHome, name));
+        const QString refusedRuntime = homeFolder(refusedHome, "run");
+        QDir().mkpath(refusedRuntime);
+        QFile::setPermissions(refusedRuntime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        refusedEnvironment.insert(QStringLiteral("HOME"), refusedHome.path());
+        refusedEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), refusedRuntime);
+        refusedEnvironment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TESSEL_INOTIFY_REFUSAL));
+        refusedEnvironment.insert(QStringLiteral("TESSEL_INOTIFY_REFUSES"), QStringLiteral("instances"));
+        refusedEnvironment.insert(QStringLiteral("TESSEL_FANOTIFY_REFUSES"),
+                                  fanotifyToo ? QStringLiteral("1") : QStringLiteral("0"));
+        process.setProcessEnvironment(refusedEnvironment);
+    };
+    refuse(fanotify, fanotifyHome, false);
+    refuse(stamps, stampsHome, true);
     ours.start(QStringLiteral(TESSEL_APP_BINARY), {});
-    refused.start(QStringLiteral(TESSEL_APP_BINARY), {});
+    fanotify.start(QStringLiteral(TESSEL_APP_BINARY), {});
+    stamps.start(QStringLiteral(TESSEL_APP_BINARY), {});
     bare.start(QStringLiteral(TESSEL_BARE_TRAY), {});
-    if (!ours.waitForStarted(20000) || !refused.waitForStarted(20000) || !bare.waitForStarted(20000)) {
+    const auto allRunning = [&processes] {
+        return std::all_of(processes.begin(), processes.end(),
+                           [](const QProcess *process) { return process->state() == QProcess::Running; });
+    };
+    if (!std::all_of(processes.begin(), processes.end(),
+                     [](QProcess *process) { return process->waitForStarted(20000); })) {
         std::fprintf(stderr, "bench_idle: a program did not start\n");
         return 2;
     }
-    const auto allRunning = [&] {
-        return ours.state() == QProcess::Running && refused.state() == QProcess::Running &&
-               bare.state() == QProcess::Running;
-    };
     // Launch work (the store's first load, the window's first pages) is over well before this.
     benchrun::runUntil(idleSettleMs);
     if (!allRunning()) {
@@ -144,17 +157,19 @@ int main(int argc, char **argv)
     std::vector<int> windows(size_t(std::max(1, seconds / idleWindowSeconds)), idleWindowSeconds);
     windows.back() = seconds - idleWindowSeconds * int(windows.size() - 1);
     std::vector<IdleSample> oursSamples{idleSample(ours.processId())};
-    std::vector<IdleSample> refusedSamples{idleSample(refused.processId())};
+    std::vector<IdleSample> fanotifySamples{idleSample(fanotify.processId())};
+    std::vector<IdleSample> stampsSamples{idleSample(stamps.processId())};
     const IdleSample bareBefore = idleSample(bare.processId());
     for (const int window : windows) {
         benchrun::runUntil(window * 1000);
         oursSamples.push_back(idleSample(ours.processId()));
-        refusedSamples.push_back(idleSample(refused.processId()));
+        fanotifySamples.push_back(idleSample(fanotify.processId()));
+        stampsSamples.push_back(idleSample(stamps.processId()));
     }
     const IdleSample bareAfter = idleSample(bare.processId());
     const QString loadAfter = idleLoad();
     const bool running = allRunning();
-    for (QProcess *process : {&ours, &refused, &bare}) {
+    for (QProcess *process : processes) {
         process->terminate();
         if (!process->waitForFinished(5000)) process->kill();
     }
@@ -183,8 +198,11 @@ int main(int argc, char **argv)
     std::printf("%-34s %8.3f %% of a core %8.1f wake-ups/s\n", "Tessel Calendar", oursShare,
                 wakeups(oursBefore, oursAfter));
     std::printf("%-34s %8.3f %% of a core %8.1f wake-ups/s\n", "Tessel Calendar, inotify refused",
-                share(refusedSamples.front(), refusedSamples.back()),
-                wakeups(refusedSamples.front(), refusedSamples.back()));
+                share(fanotifySamples.front(), fanotifySamples.back()),
+                wakeups(fanotifySamples.front(), fanotifySamples.back()));
+    std::printf("%-34s %8.3f %% of a core %8.1f wake-ups/s\n", "Tessel Calendar, fanotify refused too",
+                share(stampsSamples.front(), stampsSamples.back()),
+                wakeups(stampsSamples.front(), stampsSamples.back()));
     std::printf("%-34s %8.3f %% of a core %8.1f wake-ups/s\n", "bare Qt tray (floor)", bareShare,
                 wakeups(bareBefore, bareAfter));
     // The floor's time is counted in whole clock ticks: at least one is assumed for the ratio.
@@ -200,12 +218,15 @@ int main(int argc, char **argv)
         return out;
     };
     const double withInotify = benchrun::median(perMinute(oursSamples));
-    const double withoutInotify = benchrun::median(perMinute(refusedSamples));
     const double tick = 60.0 / idleWindowSeconds / double(sysconf(_SC_CLK_TCK));
-    std::printf(
-        "inotify refused: %.3f s of processor time a minute, against %.3f s with inotify (floor), "
-        "medians of %zu windows of %d s; ratio %.1fx (the floor counted as at least one clock tick)\n",
-        withoutInotify, withInotify, windows.size(), idleWindowSeconds,
-        withoutInotify / std::max(withInotify, tick));
+    const auto against = [&](const char *what, const std::vector<IdleSample> &samples) {
+        const double refused = benchrun::median(perMinute(samples));
+        std::printf("%s: %.3f s of processor time a minute, against %.3f s with inotify (floor), medians of "
+                    "%zu windows of %d s; ratio %.1fx (the floor counted as at least one clock tick)\n",
+                    what, refused, withInotify, windows.size(), idleWindowSeconds,
+                    refused / std::max(withInotify, tick));
+    };
+    against("inotify refused, fanotify tells", fanotifySamples);
+    against("inotify and fanotify refused, stamps looked at", stampsSamples);
     return 0;
 }

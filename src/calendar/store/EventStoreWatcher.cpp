@@ -1,6 +1,7 @@
 #include "calendar/store/EventStoreWatcher.h"
 
 #include "calendar/store/VdirPoll.h"
+#include "platform/FolderNotify.h"
 #include "platform/StampPoller.h"
 #include "platform/SystemLog.h"
 
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <sys/fanotify.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -21,18 +23,37 @@ namespace tessel::calendar {
 namespace {
 constexpr uint32_t watcherMask = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE |
                                  IN_DELETE_SELF | IN_MOVE_SELF | IN_ATTRIB;
+// The same changes, as fanotify names them: a folder's own and its files', and its subfolders' too.
+constexpr quint64 watcherFanotifyMask = FAN_CLOSE_WRITE | FAN_MOVED_TO | FAN_MOVED_FROM | FAN_CREATE |
+                                        FAN_DELETE | FAN_DELETE_SELF | FAN_MOVE_SELF | FAN_ATTRIB |
+                                        FAN_ONDIR | FAN_EVENT_ON_CHILD;
 constexpr int watcherDefaultDebounceMs = 150;
 // Files a look names to the store at most; past it, every folder counts as changed.
 constexpr qsizetype pollNamedFilesMax = 64;
 
+QString watcherError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 // Said once a process: every store's watcher meets the same refusal.
-void watcherSayRefused(int error)
+void watcherSayFanotify(int inotifyError)
 {
     static std::atomic<bool> said = false;
     if (said.exchange(true)) return;
-    SystemLog::write(QStringLiteral("EventStore: inotify refused to watch the calendar folders (%1); their "
-                                    "stamps are looked at every %2 s instead")
-                         .arg(QString::fromLocal8Bit(std::strerror(error)))
+    SystemLog::write(
+        QStringLiteral("EventStore: inotify refused to watch the calendar folders (%1); fanotify "
+                       "tells of their changes instead")
+            .arg(watcherError(inotifyError)));
+}
+
+void watcherSayStamps(int inotifyError, int fanotifyError)
+{
+    static std::atomic<bool> said = false;
+    if (said.exchange(true)) return;
+    SystemLog::write(QStringLiteral("EventStore: inotify refused to watch the calendar folders (%1), and "
+                                    "fanotify too (%2); their stamps are looked at every %3 s instead")
+                         .arg(watcherError(inotifyError), watcherError(fanotifyError))
                          .arg(EventStoreWatcher::defaultPollMs / 1000));
 }
 } // namespace
@@ -86,9 +107,13 @@ EventStoreWatcher::EventStoreWatcher(QObject *parent) : QObject(parent), m_link(
         m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, &EventStoreWatcher::readEvents);
     } else {
-        // The looks start with the roots.
-        watcherSayRefused(errno);
-        m_polling = true;
+        const int error = errno;
+        QMutexLocker lock(&m_lock);
+        // The folders are marked, or the looks start, with the roots.
+        if (openFanotifyLocked(error)) {
+            lock.unlock();
+            startFanotify();
+        }
     }
 }
 
@@ -125,6 +150,12 @@ void EventStoreWatcher::setPollMs(int ms)
     if (m_pollKey) StampPoller::shared().setInterval(m_pollKey, m_pollInterval);
 }
 
+bool EventStoreWatcher::isActive() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_fd >= 0 || m_fanotify || m_polling;
+}
+
 bool EventStoreWatcher::polls() const
 {
     QMutexLocker lock(&m_lock);
@@ -145,6 +176,8 @@ EventStoreWatcher::Changes EventStoreWatcher::takeChanges()
             m_pending = Changes{};
             return Changes{{}, true};
         }
+    } else if (m_fanotify) {
+        if (drainFanotifyLocked()) startDebounce();
     } else if (m_fd < 0) {
         return Changes{{}, true};
     } else if (drainLocked()) {
@@ -159,7 +192,7 @@ void EventStoreWatcher::noteWritten(const QStringList &paths)
 {
     {
         QMutexLocker lock(&m_lock);
-        // inotify tells of them itself.
+        // inotify or fanotify tells of them itself.
         if (!m_polling || paths.isEmpty()) return;
         for (const QString &path : paths)
             m_pending.files.insert(path);
@@ -178,7 +211,15 @@ void EventStoreWatcher::startDebounce()
 
 void EventStoreWatcher::watchFolderLocked(const QString &path)
 {
-    if (m_fd < 0 || m_polling) return;
+    if (m_polling) return;
+    if (m_fanotify) {
+        // A folder gone meanwhile is heard of in its parent; one fanotify cannot mark would never be.
+        if (const int error = m_fanotify->mark(path, watcherFanotifyMask);
+            error != 0 && !FolderNotify::gone(error))
+            refuseFanotifyLocked(error);
+        return;
+    }
+    if (m_fd < 0) return;
     const int wd = inotify_add_watch(m_fd, QFile::encodeName(path).constData(), watcherMask | IN_ONLYDIR);
     if (wd >= 0)
         m_folders.insert(wd, path);
@@ -187,10 +228,35 @@ void EventStoreWatcher::watchFolderLocked(const QString &path)
         refuseLocked(errno);
 }
 
+bool EventStoreWatcher::openFanotifyLocked(int inotifyError)
+{
+    m_inotifyRefusal = inotifyError;
+    int error = 0;
+    m_fanotify = FolderNotify::open(&error);
+    if (m_fanotify) {
+        watcherSayFanotify(inotifyError);
+        return true;
+    }
+    watcherSayStamps(inotifyError, error);
+    m_polling = true;
+    m_stamped = false;
+    return false;
+}
+
 void EventStoreWatcher::refuseLocked(int error)
 {
+    if (m_polling || m_fanotify) return;
+    m_pending.folders = true;
+    if (openFanotifyLocked(error))
+        QMetaObject::invokeMethod(this, &EventStoreWatcher::startFanotify, Qt::QueuedConnection);
+    else
+        QMetaObject::invokeMethod(this, &EventStoreWatcher::startPolling, Qt::QueuedConnection);
+}
+
+void EventStoreWatcher::refuseFanotifyLocked(int error)
+{
     if (m_polling) return;
-    watcherSayRefused(error);
+    watcherSayStamps(m_inotifyRefusal, error);
     m_polling = true;
     m_stamped = false;
     m_pending.folders = true;
@@ -198,24 +264,36 @@ void EventStoreWatcher::refuseLocked(int error)
 }
 
 // Root, account and calendar folders: three levels. inotify answers the same descriptor for a
-// folder already watched, so re-arming is cheap and idempotent.
+// folder already watched, so re-arming is cheap and idempotent; fanotify's marks are made afresh, so
+// that each folder is known by its name now.
 void EventStoreWatcher::rearmLocked()
 {
+    QStringList folders;
     for (const QString &root : m_roots) {
-        if (m_polling) return;
         if (!QFileInfo(root).isDir()) {
             // A root made later (by the access request or a sync program) shows up in its parent.
             const QString parent = QFileInfo(root).absolutePath();
-            if (QFileInfo(parent).isDir()) watchFolderLocked(parent);
+            if (QFileInfo(parent).isDir()) folders.append(parent);
             continue;
         }
-        watchFolderLocked(root);
+        folders.append(root);
         const QDir rootDir(root);
         for (const QFileInfo &account : rootDir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            watchFolderLocked(account.absoluteFilePath());
+            folders.append(account.absoluteFilePath());
             const QDir accountDir(account.absoluteFilePath());
             for (const QFileInfo &cal : accountDir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
-                watchFolderLocked(cal.absoluteFilePath());
+                folders.append(cal.absoluteFilePath());
+        }
+    }
+    if (m_fanotify && !m_polling) m_fanotify->clear();
+    for (const QString &folder : std::as_const(folders)) {
+        if (m_polling) return;
+        const bool hadFanotify = m_fanotify != nullptr;
+        watchFolderLocked(folder);
+        // inotify refused this one: every folder is marked in fanotify's group instead.
+        if (!hadFanotify && m_fanotify) {
+            rearmLocked();
+            return;
         }
     }
 }
@@ -223,7 +301,8 @@ void EventStoreWatcher::rearmLocked()
 void EventStoreWatcher::readEvents()
 {
     QMutexLocker lock(&m_lock);
-    if (m_fd >= 0 && drainLocked()) m_debounce.start();
+    if (m_polling) return;
+    if (m_fanotify ? drainFanotifyLocked() : m_fd >= 0 && drainLocked()) m_debounce.start();
 }
 
 bool EventStoreWatcher::drainLocked()
@@ -268,6 +347,47 @@ bool EventStoreWatcher::drainLocked()
     return any || folderChanged;
 }
 
+bool EventStoreWatcher::drainFanotifyLocked()
+{
+    QList<FolderNotify::Event> events;
+    bool overflow = false;
+    if (!m_fanotify->read(&events, &overflow)) return false;
+    // Changes lost, or a folder that came, went, moved or changed its own mode.
+    bool folderChanged = overflow;
+    for (const FolderNotify::Event &event : std::as_const(events)) {
+        if (event.path.isEmpty() || event.name.isEmpty() ||
+            (event.mask & (FAN_ONDIR | FAN_DELETE_SELF | FAN_MOVE_SELF)))
+            folderChanged = true;
+        else
+            m_pending.files.insert(event.path + QLatin1Char('/') + event.name);
+    }
+    if (folderChanged) {
+        m_pending.folders = true;
+        rearmLocked();
+    }
+    return true;
+}
+
+// Once inotify refused: fanotify's group tells from here on, and inotify's descriptor goes.
+void EventStoreWatcher::startFanotify()
+{
+    if (m_notifier) {
+        m_notifier->setEnabled(false);
+        m_notifier->deleteLater();
+        m_notifier = nullptr;
+    }
+    QMutexLocker lock(&m_lock);
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+        m_folders.clear();
+    }
+    // Refused since, and looking at stamps.
+    if (m_polling || !m_fanotify) return;
+    m_notifier = new QSocketNotifier(m_fanotify->fd(), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &EventStoreWatcher::readEvents);
+}
+
 // The stamps of the roots as they are now, taken on the poller; a look of the roots before, still
 // running, is let finish and its answer dropped.
 void EventStoreWatcher::startPolling()
@@ -285,6 +405,7 @@ void EventStoreWatcher::startPolling()
             m_fd = -1;
             m_folders.clear();
         }
+        m_fanotify.reset();
         roots = m_roots;
         m_stamped = false;
         m_pending.folders = true;

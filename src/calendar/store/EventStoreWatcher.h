@@ -12,6 +12,10 @@
 
 class QSocketNotifier;
 
+namespace tessel {
+class FolderNotify;
+}
+
 namespace tessel::calendar {
 
 class VdirPoll;
@@ -22,17 +26,21 @@ class VdirPoll;
 // emitted on the thread the watcher lives on (the main thread) after `debounceMs` of quiet.
 //
 // inotify's instances and watches are shared by every program of the user (128 instances by default),
-// so it may refuse: the watcher then looks at the trees' stamps instead (`VdirPoll`), every `pollMs`,
-// on the shared `StampPoller` thread, and hands what it found back to its own thread only when something
-// changed: the main thread never walks a tree, nor wakes for a look that found nothing. A folder's stamp
-// is read each time and its files' when it moved, and a slice of the files' each time, so that a file
-// written in place is seen within `VdirPoll::sweepLooks` looks (under 45 s at the default interval).
-// Until the first look has taken the stamps, and once after it, everything counts as changed.
+// so it may refuse. The watcher then marks the same folders in a fanotify group (`FolderNotify`), whose
+// groups and marks are counted apart, and hears of the same changes from it. Where fanotify refuses too
+// (a kernel before 5.13, its own limits used up, a file system without file handles), it looks at the
+// trees' stamps instead (`VdirPoll`), every `pollMs`, on the shared `StampPoller` thread, and hands what it
+// found back to its own thread only when something changed: the main thread never walks a tree, nor
+// wakes for a look that found nothing. A folder's stamp is read each time and its files' when it moved,
+// and a slice of the files' each time, so that a file written in place is seen within
+// `VdirPoll::sweepLooks` looks (under 45 s at the default interval). Until the first look has taken the
+// stamps, and once after it, everything counts as changed.
 //
 // It also keeps what changed for the event store's index: the files written, moved or removed, and
-// whether a folder came, went or changed. `takeChanges` may run on any thread: with inotify it first
-// reads what the kernel has queued, so a change made before the call is always in its answer; while it
-// looks at stamps, the store's own writes (`noteWritten`) are, and another program's follow a look.
+// whether a folder came, went or changed. `takeChanges` may run on any thread: with inotify or fanotify
+// it first reads what the kernel has queued, so a change made before the call is always in its answer;
+// while it looks at stamps, the store's own writes (`noteWritten`) are, and another program's follow a
+// look.
 class EventStoreWatcher : public QObject
 {
     Q_OBJECT
@@ -53,8 +61,8 @@ public:
     void setDebounceMs(int ms) { m_debounce.setInterval(ms); }
     // How often stamps are looked at once inotify refused (tests shorten it). Watcher's thread.
     void setPollMs(int ms);
-    [[nodiscard]] bool isActive() const { return m_fd >= 0 || polls(); }
-    // True once inotify refused an instance or a watch.
+    [[nodiscard]] bool isActive() const;
+    // True once inotify refused an instance or a watch, and fanotify refused too.
     [[nodiscard]] bool polls() const;
     // The folders watched now by inotify (for tests).
     [[nodiscard]] QStringList watchedFolders() const;
@@ -75,16 +83,28 @@ private:
     void readEvents();
     // Reads the queued events into `m_pending`; true when there were any.
     bool drainLocked();
+    bool drainFanotifyLocked();
     void startDebounce();
-    // inotify refused: from here on stamps are looked at (any thread; the switch runs on the watcher's).
+    // inotify refused: from here on fanotify tells of changes, or where it refuses too, stamps are looked
+    // at (any thread; the switch of notifiers runs on the watcher's).
     void refuseLocked(int error);
+    // Opens fanotify's group in inotify's place; where it refuses, stamps are looked at from here on.
+    bool openFanotifyLocked(int inotifyError);
+    // fanotify refused a group or a mark: from here on stamps are looked at.
+    void refuseFanotifyLocked(int error);
+    // On the watcher's thread: the notifier on fanotify's group, in place of inotify's.
+    void startFanotify();
     void startPolling();
     void takeLook(quint64 generation, bool first, const QSet<QString> &files, bool folders);
 
     mutable QMutex m_lock;
     Changes m_pending;
     int m_fd = -1;
-    QSocketNotifier *m_notifier = nullptr;
+    QSocketNotifier *m_notifier = nullptr; // on inotify's descriptor or fanotify's, whichever tells
+    // Once inotify refused: the folders' marks, under `m_lock`. Its notifier is made on the watcher's
+    // thread, and a drain under the lock may come first.
+    std::unique_ptr<FolderNotify> m_fanotify;
+    int m_inotifyRefusal = 0; // errno, as logged
     QStringList m_roots;
     QHash<int, QString> m_folders;
     QTimer m_debounce;

@@ -1,10 +1,13 @@
 // The event store's watcher once inotify refuses it, as it does when a person's other programs have
 // used up the user's instances (128 by default) or watches: every way a file changes is still told
 // with `changed`, and the reads that follow show it, while the main thread looks at no more than the few
-// files it is told of, and is not woken by a look that found nothing. Runs with the refusal preloaded
-// (support/inotify-refusal, set by its CTest entry), which counts every look at a calendar file's stamp by
-// whether the main thread made it: a walk of the tree on the main thread, at once or a folder at a time,
-// shows there whatever its timing, and the looks elsewhere count the rounds of the watcher's sweep.
+// files it is told of, and is not woken by a look that found nothing. fanotify tells of the changes where
+// it is let (the rows that allow it set the stamps' looks ten minutes apart, after a first look that may
+// not run at all: only fanotify can have told them); the rows that refuse it too follow the stamps.
+// Runs with the refusal preloaded (support/inotify-refusal, set by its CTest entry), which counts every
+// look at a calendar file's stamp by whether the main thread made it: a walk of the tree on the main
+// thread, at once or a folder at a time, shows there whatever its timing, and the looks elsewhere count
+// the rounds of the watcher's sweep.
 #include "calendar/store/EventStore.h"
 #include "calendar/store/EventStoreWatcher.h"
 #include "platform/Defaults.h"
@@ -20,6 +23,8 @@
 
 #include <cstdio>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace tessel;
@@ -35,6 +40,8 @@ constexpr int refusedFiles = refusedCalendars * refusedFilesPerCalendar;
 constexpr long refusedMainLooksMax = refusedFilesPerCalendar / 10;
 // `changed` signals a row waits through before the change shows (each within `mustComeMs`).
 constexpr int refusedToldMax = 20;
+// The stamps' interval in the rows fanotify tells: no look after the first comes within a row.
+constexpr int refusedUnlookedMs = 10 * 60 * 1000;
 
 using RefusalCount = long (*)();
 using LookCount = long (*)(int onMainThread);
@@ -121,6 +128,7 @@ void tst_EventStoreWatcherRefused::cleanup()
 {
     m_home.reset();
     qunsetenv("TESSEL_INOTIFY_REFUSES");
+    qunsetenv("TESSEL_FANOTIFY_REFUSES");
 }
 
 QString tst_EventStoreWatcherRefused::calendarFolder(int calendar) const
@@ -146,61 +154,65 @@ QStringList tst_EventStoreWatcherRefused::titles(const EventStore &store) const
 void tst_EventStoreWatcherRefused::changeIsTold_data()
 {
     QTest::addColumn<QString>("refused");
+    QTest::addColumn<bool>("fanotify"); // let, or refused too
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("shows");  // a title the reads show once the change is seen
     QTest::addColumn<QString>("hidden"); // a title they no longer show
-    QTest::addRow("no instance: a file replaced by a rename") << "instances"
-                                                              << "rename"
-                                                              << "Renamed 3-042"
-                                                              << "Event 3-042";
-    QTest::addRow("no instance: a file written in place") << "instances"
-                                                          << "inplace"
-                                                          << "Edited 3-042"
-                                                          << "Event 3-042";
-    QTest::addRow("no instance: a new file") << "instances"
-                                             << "new"
-                                             << "Added"
-                                             << "";
-    QTest::addRow("no instance: a file removed") << "instances"
-                                                 << "delete"
-                                                 << ""
-                                                 << "Event 3-042";
-    QTest::addRow("no instance: a new calendar") << "instances"
-                                                 << "calendar"
-                                                 << "In a new calendar"
-                                                 << "";
-    QTest::addRow("no instance: an event saved by the store") << "instances"
-                                                              << "save"
-                                                              << "Saved 3-042"
-                                                              << "Event 3-042";
-    QTest::addRow("no watch: a file replaced by a rename") << "watches"
-                                                           << "rename"
-                                                           << "Renamed 3-042"
-                                                           << "Event 3-042";
-    QTest::addRow("no watch: a file written in place") << "watches"
-                                                       << "inplace"
-                                                       << "Edited 3-042"
-                                                       << "Event 3-042";
+    const auto row = [](const char *name, const char *refused, bool fanotify, const char *how,
+                        const char *shows, const char *hidden) {
+        QTest::addRow("%s", name) << QString::fromLatin1(refused) << fanotify << QString::fromLatin1(how)
+                                  << QString::fromLatin1(shows) << QString::fromLatin1(hidden);
+    };
+    row("no instance, stamps: a file replaced by a rename", "instances", false, "rename", "Renamed 3-042",
+        "Event 3-042");
+    row("no instance, stamps: a file written in place", "instances", false, "inplace", "Edited 3-042",
+        "Event 3-042");
+    row("no instance, stamps: a new file", "instances", false, "new", "Added", "");
+    row("no instance, stamps: a file removed", "instances", false, "delete", "", "Event 3-042");
+    row("no instance, stamps: a new calendar", "instances", false, "calendar", "In a new calendar", "");
+    row("no instance, stamps: an event saved by the store", "instances", false, "save", "Saved 3-042",
+        "Event 3-042");
+    row("no watch, stamps: a file replaced by a rename", "watches", false, "rename", "Renamed 3-042",
+        "Event 3-042");
+    row("no watch, stamps: a file written in place", "watches", false, "inplace", "Edited 3-042",
+        "Event 3-042");
+    row("no instance, fanotify: a file written in place, its times put back", "instances", true, "kept",
+        "Edited 3-042", "Event 3-042");
+    row("no instance, fanotify: a new file", "instances", true, "new", "Added", "");
+    row("no instance, fanotify: a file removed", "instances", true, "delete", "", "Event 3-042");
+    row("no instance, fanotify: a new calendar", "instances", true, "calendar", "In a new calendar", "");
+    row("no instance, fanotify: a file replaced by a rename", "instances", true, "rename", "Renamed 3-042",
+        "Event 3-042");
+    row("no instance, fanotify: an event saved by the store", "instances", true, "save", "Saved 3-042",
+        "Event 3-042");
+    row("no watch, fanotify: a file written in place, its times put back", "watches", true, "kept",
+        "Edited 3-042", "Event 3-042");
+    row("no watch, fanotify: a new calendar", "watches", true, "calendar", "In a new calendar", "");
 }
 
 void tst_EventStoreWatcherRefused::changeIsTold()
 {
     QFETCH(QString, refused);
+    QFETCH(bool, fanotify);
     QFETCH(QString, how);
     QFETCH(QString, shows);
     QFETCH(QString, hidden);
     qputenv("TESSEL_INOTIFY_REFUSES", refused.toUtf8());
+    qputenv("TESSEL_FANOTIFY_REFUSES", fanotify ? "0" : "1");
     const long refusalsBefore = m_refusals();
     const long mainLooksBefore = m_looks(1);
 
     EventStore store;
     store.setDebounceMs(50);
-    store.setPollMs(100);
+    store.setPollMs(fanotify ? refusedUnlookedMs : 100);
     QSignalSpy spy(&store, &EventStore::changed);
     // The window's first read, on a worker as the calendar's loader reads.
     const QStringList before = titles(store);
     QCOMPARE(before.size(), refusedFiles);
     QVERIFY2(m_refusals() > refusalsBefore, "inotify was not refused");
+    const auto *watcher = store.findChild<EventStoreWatcher *>();
+    QVERIFY(watcher);
+    QCOMPARE(watcher->polls(), !fanotify);
     // What the main thread asks of the store: the calendars, and an event's card.
     QCOMPARE(store.calendars().size(), refusedCalendars);
     const QString cardID = store.calendars().value(5).id + QStringLiteral(":e007.ics");
@@ -224,12 +236,21 @@ void tst_EventStoreWatcherRefused::changeIsTold()
                     VdirFixture::write(written, refusedEvent(QStringLiteral("e3-42"), shows, refusedBase)) &&
                     ::rename(QFile::encodeName(written).constData(), QFile::encodeName(path).constData()) ==
                         0;
-            } else if (how == QLatin1String("inplace")) {
+            } else if (how == QLatin1String("inplace") || how == QLatin1String("kept")) {
                 // The same length, so that only the file's times tell of it: its folder's stay as they were.
+                // "kept" puts the file's times back too, as a copy that keeps them does.
+                struct stat before
+                {
+                };
                 QFile f(path);
                 QByteArray text = VdirFixture::read(path);
                 text.replace("Event 3-042", shows.toUtf8());
-                done = f.open(QIODevice::ReadWrite) && f.write(text) == text.size();
+                done = ::stat(QFile::encodeName(path).constData(), &before) == 0 &&
+                       f.open(QIODevice::ReadWrite) && f.write(text) == text.size();
+                f.close();
+                const timespec times[2] = {before.st_atim, before.st_mtim};
+                if (how == QLatin1String("kept"))
+                    done = done && ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
             } else if (how == QLatin1String("new")) {
                 done = VdirFixture::write(calendarFolder(1) + QStringLiteral("/added.ics"),
                                           refusedEvent(QStringLiteral("added"), shows, refusedBase));
@@ -255,6 +276,7 @@ void tst_EventStoreWatcherRefused::changeIsTold()
         QVERIFY(!store.calendars().isEmpty());
     }
     QVERIFY2(seen, "the reads after each `changed` never showed the change");
+    QCOMPARE(watcher->polls(), !fanotify);
     const long mainLooks = m_looks(1) - mainLooksBefore;
     QVERIFY2(mainLooks <= refusedMainLooksMax,
              qPrintable(QStringLiteral("the main thread looked at %1 calendar files").arg(mainLooks)));
@@ -265,6 +287,7 @@ void tst_EventStoreWatcherRefused::changeIsTold()
 void tst_EventStoreWatcherRefused::idleLooksLeaveMainThreadAsleep()
 {
     qputenv("TESSEL_INOTIFY_REFUSES", "instances");
+    qputenv("TESSEL_FANOTIFY_REFUSES", "1");
     // The settings' watch is made, and every stamp is past the file system's tick before the first look,
     // so that no look finds one settling.
     Defaults::standard();

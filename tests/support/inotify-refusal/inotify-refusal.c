@@ -3,8 +3,11 @@
 // file's stamp (a stat of a path ending in ".ics"), by whether the main thread made it, and each
 // listing the main thread makes of a folder under the path the test names. TESSEL_INOTIFY_REFUSES,
 // read at each call, names what is refused: "instances" (inotify_init fails with EMFILE; the default)
-// or "watches" (inotify_add_watch fails with ENOSPC). The test reads the counts through the functions
-// below, found with dlsym; nothing outside the preloaded process is touched.
+// or "watches" (inotify_add_watch fails with ENOSPC). fanotify, which the watchers ask next, is refused
+// too while TESSEL_FANOTIFY_REFUSES is set to anything but "0" (fanotify_init fails with EPERM, as on
+// a kernel that lets no unprivileged process have a group), so that the stamps are looked at. The test
+// reads the counts through the functions below, found with dlsym; nothing outside the preloaded
+// process is touched.
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
@@ -20,6 +23,7 @@
 #include <unistd.h>
 
 static atomic_long refusal_count;
+static atomic_long refusal_fanotify_count;
 static atomic_long refusal_main_looks;
 static atomic_long refusal_other_looks;
 static atomic_long refusal_main_listings;
@@ -81,6 +85,11 @@ long tessel_inotify_refusals(void)
     return atomic_load(&refusal_count);
 }
 
+long tessel_fanotify_refusals(void)
+{
+    return atomic_load(&refusal_fanotify_count);
+}
+
 long tessel_calendar_file_looks(int onMainThread)
 {
     return atomic_load(onMainThread ? &refusal_main_looks : &refusal_other_looks);
@@ -130,6 +139,20 @@ int inotify_init1(int flags)
     static _Atomic(void *) next;
     int (*real)(int) = (int (*)(int))refusal_next(&next, "inotify_init1");
     return real(flags);
+}
+
+int fanotify_init(unsigned int flags, unsigned int event_f_flags)
+{
+    const char *refused = getenv("TESSEL_FANOTIFY_REFUSES");
+    if (refused && *refused && strcmp(refused, "0") != 0) {
+        atomic_fetch_add(&refusal_fanotify_count, 1);
+        errno = EPERM;
+        return -1;
+    }
+    static _Atomic(void *) next;
+    int (*real)(unsigned int, unsigned int) =
+        (int (*)(unsigned int, unsigned int))refusal_next(&next, "fanotify_init");
+    return real(flags, event_f_flags);
 }
 
 int inotify_add_watch(int fd, const char *path, uint32_t mask)
