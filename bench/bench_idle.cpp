@@ -7,9 +7,9 @@
 // Two more copies of the application idle beside them with inotify refused (the tests' preload,
 // tests/support/inotify-refusal, as when the user's other programs have used up its instances), each
 // in a home and runtime folder of its own over its own copy of the tree: one where fanotify tells it of
-// changes instead, one where fanotify is refused too (in each of whose minutes the watcher reads every
-// calendar file's stamp twice). The processor time a minute of each is set against the first copy's,
-// the floor, as the median of the stretch's minutes.
+// changes instead, one where fanotify is refused too (whose watcher reads every calendar file's stamp
+// within 44 s). The processor time a minute of each is set against the first copy's, the floor, as the
+// median of the stretch's minutes.
 //   bench_idle [seconds]    the measured stretch, 180 s unless given
 // Needs a desktop session with a tray host; without DISPLAY it runs itself under tests/support/x-session.
 #include "BenchRun.h"
@@ -33,8 +33,9 @@
 namespace {
 constexpr int idleSettleMs = 40000;
 constexpr int idleDefaultSeconds = 180;
-// The refused copy's figure is taken over windows this long: whole rounds of its watcher's reads, and
-// long enough that the clock ticks /proc counts time in (hundredths of a second) matter little.
+// The refused copies' figures are taken over windows this long: each holds at least one whole round of
+// the stamp watcher's reads, and the clock ticks /proc counts time in (hundredths of a second) matter
+// little.
 constexpr int idleWindowSeconds = 60;
 
 struct IdleSample
