@@ -1,19 +1,16 @@
 #include "platform/PathWatch.h"
 
-#include "platform/FolderNotify.h"
 #include "platform/StampPoller.h"
 #include "platform/SystemLog.h"
 
 #include <QFile>
 #include <QMutex>
-#include <QSet>
 #include <QSocketNotifier>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <sys/fanotify.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,34 +23,15 @@ namespace {
 constexpr uint32_t pathWatchFolderMask = IN_ATTRIB | IN_MOVE | IN_CREATE | IN_DELETE | IN_DELETE_SELF;
 constexpr uint32_t pathWatchFileMask = IN_ATTRIB | IN_MODIFY | IN_MOVE | IN_MOVE_SELF | IN_DELETE_SELF;
 constexpr uint32_t pathWatchGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED;
-// The same, as fanotify names them; a folder's mark covers its entries' modes as inotify's does.
-constexpr quint64 pathWatchFanotifyFolderMask =
-    FAN_ATTRIB | FAN_MOVED_FROM | FAN_MOVED_TO | FAN_CREATE | FAN_DELETE | FAN_DELETE_SELF | FAN_ONDIR;
-constexpr quint64 pathWatchFanotifyFileMask = FAN_ATTRIB | FAN_MODIFY | FAN_MOVE_SELF | FAN_DELETE_SELF;
-constexpr quint64 pathWatchFanotifyGone = FAN_DELETE_SELF | FAN_MOVE_SELF;
-
-QString pathWatchError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 // Said once a process: every watch meets the same refusal.
-void pathWatchSayFanotify(int inotifyError)
+void pathWatchSayRefused(int error)
 {
     static std::atomic<bool> said = false;
     if (said.exchange(true)) return;
-    SystemLog::write(QStringLiteral("PathWatch: inotify refused a watch (%1); fanotify tells of such files "
-                                    "and folders instead")
-                         .arg(pathWatchError(inotifyError)));
-}
-
-void pathWatchSayStamps(int inotifyError, int fanotifyError)
-{
-    static std::atomic<bool> said = false;
-    if (said.exchange(true)) return;
-    SystemLog::write(QStringLiteral("PathWatch: inotify refused a watch (%1), and fanotify too (%2); such "
-                                    "files and folders are looked at every %3 s instead")
-                         .arg(pathWatchError(inotifyError), pathWatchError(fanotifyError))
+    SystemLog::write(QStringLiteral("PathWatch: inotify refused a watch (%1); such files and folders are "
+                                    "looked at every %2 s instead")
+                         .arg(QString::fromLocal8Bit(std::strerror(error)))
                          .arg(PathWatch::pollMs / 1000));
 }
 } // namespace
@@ -80,8 +58,7 @@ PathWatch::PathWatch(QObject *parent) : QObject(parent), m_polled(std::make_shar
     m_polled->owner = this;
     m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_fd < 0) {
-        // fanotify's group is made with the first path.
-        m_inotifyRefusal = errno;
+        pathWatchSayRefused(errno);
         return;
     }
     m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
@@ -115,7 +92,6 @@ QStringList PathWatch::addPaths(const QStringList &paths)
             continue;
         }
         watched.directory = S_ISDIR(stamp.mode);
-        int refusal = m_inotifyRefusal;
         if (m_fd >= 0) {
             watched.wd = inotify_add_watch(m_fd, QFile::encodeName(path).constData(),
                                            watched.directory ? pathWatchFolderMask : pathWatchFileMask);
@@ -124,28 +100,19 @@ QStringList PathWatch::addPaths(const QStringList &paths)
                 left.append(path);
                 continue;
             }
-            refusal = errno;
-        }
-        if (watched.wd < 0) {
-            // inotify refused (the user's instances or watches are used up): fanotify marks the path, or
-            // where it refuses too, the path's stamp is looked at.
-            const int error = markFanotify(path, watched.directory, refusal);
-            if (FolderNotify::gone(error)) {
-                left.append(path);
-                continue;
-            }
-            watched.fanotify = error == 0;
+            // The user's watches are used up: the path's stamp is looked at instead.
+            if (watched.wd < 0) pathWatchSayRefused(errno);
         }
         watched.serial = ++m_serials;
         if (watched.wd >= 0) {
             m_byWd.insert(watched.wd, path);
-        } else if (!watched.fanotify) {
+        } else {
             QMutexLocker lock(&m_polled->lock);
             m_polled->paths.push_back({watched.serial, QFile::encodeName(path), watched.directory, stamp});
         }
         m_watched.insert(path, watched);
         m_order.append(path);
-        if (watched.wd < 0 && !watched.fanotify && !m_pollKey)
+        if (watched.wd < 0 && !m_pollKey)
             m_pollKey = StampPoller::shared().add(std::chrono::milliseconds(pollMs),
                                                   [polled = m_polled] { look(*polled); });
     }
@@ -174,14 +141,9 @@ void PathWatch::forget(const QString &path)
     const auto it = m_watched.find(path);
     if (it == m_watched.end()) return;
     const int wd = it->wd;
-    const bool fanotify = it->fanotify;
     const quint64 serial = it->serial;
     m_watched.erase(it);
     m_order.removeOne(path);
-    if (fanotify) {
-        m_fanotify->unmark(path);
-        return;
-    }
     if (wd >= 0) {
         m_byWd.remove(wd, path);
         // inotify answers one descriptor for one file, whatever the path it was asked by.
@@ -217,28 +179,8 @@ QStringList PathWatch::polled() const
 {
     QStringList out;
     for (const QString &path : m_order)
-        if (const Watched watched = m_watched.value(path); watched.wd < 0 && !watched.fanotify)
-            out.append(path);
+        if (m_watched.value(path).wd < 0) out.append(path);
     return out;
-}
-
-int PathWatch::markFanotify(const QString &path, bool directory, int inotifyError)
-{
-    if (!m_fanotify) {
-        if (m_fanotifyRefusal != 0) return m_fanotifyRefusal;
-        m_fanotify = FolderNotify::open(&m_fanotifyRefusal);
-        if (!m_fanotify) {
-            pathWatchSayStamps(inotifyError, m_fanotifyRefusal);
-            return m_fanotifyRefusal;
-        }
-        pathWatchSayFanotify(inotifyError);
-        m_fanotifyNotifier = new QSocketNotifier(m_fanotify->fd(), QSocketNotifier::Read, this);
-        connect(m_fanotifyNotifier, &QSocketNotifier::activated, this, &PathWatch::readFanotify);
-    }
-    const int error = m_fanotify->mark(path, directory ? pathWatchFanotifyFolderMask | FAN_EVENT_ON_CHILD
-                                                       : pathWatchFanotifyFileMask);
-    if (error != 0 && !FolderNotify::gone(error)) pathWatchSayStamps(inotifyError, error);
-    return error;
 }
 
 void PathWatch::readEvents()
@@ -282,35 +224,6 @@ void PathWatch::readEvents()
         else
             emit fileChanged(path);
     }
-}
-
-void PathWatch::readFanotify()
-{
-    QList<FolderNotify::Event> events;
-    bool overflow = false;
-    if (!m_fanotify->read(&events, &overflow)) return;
-    // One notice a path for all that was queued, as from inotify.
-    QStringList order;
-    QSet<QString> gone;
-    for (const FolderNotify::Event &event : std::as_const(events)) {
-        const auto watched = m_watched.constFind(event.path);
-        if (watched == m_watched.cend() || !watched->fanotify) continue;
-        // The group tells a folder's mark of what a file's mark in it asked for (a write), and inotify
-        // would not.
-        const quint64 asked = watched->directory ? pathWatchFanotifyFolderMask : pathWatchFanotifyFileMask;
-        if (!(event.mask & asked & ~FAN_ONDIR)) continue;
-        if (!order.contains(event.path)) order.append(event.path);
-        if (event.name.isEmpty() && (event.mask & pathWatchFanotifyGone)) gone.insert(event.path);
-    }
-    if (overflow) {
-        // Notices were lost: every path may have changed.
-        for (const QString &path : std::as_const(m_order))
-            if (m_watched.value(path).fanotify && !order.contains(path)) order.append(path);
-    }
-    QList<Told> told;
-    for (const QString &path : std::as_const(order))
-        told.append({m_watched.value(path).serial, gone.contains(path)});
-    tell(told);
 }
 
 void PathWatch::look(Polled &polled)

@@ -12,8 +12,6 @@ class QSocketNotifier;
 
 namespace tessel {
 
-class FolderNotify;
-
 // Tells when one of a few files or folders changes, as QFileSystemWatcher does (and with its calls and
 // signals): a file written, its mode changed, replaced or removed; a folder's entries made, renamed or
 // removed. A file or folder that goes is told of once and no longer watched; its owner adds it again.
@@ -21,11 +19,10 @@ class FolderNotify;
 // It asks inotify, as Qt does. inotify's instances and watches are shared by every program of the user
 // and may be used up, and Qt's watcher then lists each of its folders every second on its thread, the
 // names sorted by the locale's collator: milliseconds a second for a small folder, tens for a folder of
-// screenshots. A path inotify refuses is marked here in a fanotify group instead (`FolderNotify`, whose
-// groups and marks are counted apart from inotify's), which tells of the same changes. A path fanotify
-// refuses too is looked at by its stamp, every `pollMs`: a stat of the path, never a listing (a folder's
-// stamp moves when an entry is made, renamed or removed in it). The stats run on the shared
-// `StampPoller` thread, which wakes this watcher's thread only to tell of a change.
+// screenshots. A path inotify refuses is looked at here by its stamp instead, every `pollMs`: a stat of
+// the path, never a listing (a folder's stamp moves when an entry is made, renamed or removed in it).
+// The stats run on the shared `StampPoller` thread, which wakes this watcher's thread only to tell of a
+// change.
 //
 // Made, used and dropped on one thread, which runs an event loop.
 class PathWatch : public QObject
@@ -44,7 +41,7 @@ public:
     QStringList removePaths(const QStringList &paths);
     [[nodiscard]] QStringList files() const;
     [[nodiscard]] QStringList directories() const;
-    // The paths inotify and fanotify refused, looked at by their stamps.
+    // The paths inotify refused, looked at by their stamps.
     [[nodiscard]] QStringList polled() const;
 
 signals:
@@ -56,9 +53,8 @@ private:
     struct Watched
     {
         bool directory = false;
-        int wd = -1;           // inotify's, or -1
-        bool fanotify = false; // marked in fanotify's group; with neither, its stamp is looked at
-        quint64 serial = 0;    // this watch of the path, as the looks name it
+        int wd = -1;        // inotify's, or -1 while its stamp is looked at
+        quint64 serial = 0; // this watch of the path, as the looks name it
     };
     struct Polled;
     // What a look found of one path: changed, or gone (or no longer of its kind).
@@ -69,9 +65,6 @@ private:
     };
 
     void readEvents();
-    void readFanotify();
-    // Marks `path` in fanotify's group, made at its first use: 0, or the errno of its refusal.
-    int markFanotify(const QString &path, bool directory, int inotifyError);
     // On the poller's thread: reads the stamps of the paths in `polled`, and tells their watcher of those
     // that changed.
     static void look(Polled &polled);
@@ -80,10 +73,6 @@ private:
 
     int m_fd = -1;
     QSocketNotifier *m_notifier = nullptr;
-    int m_inotifyRefusal = 0; // errno, once inotify refused an instance
-    std::unique_ptr<FolderNotify> m_fanotify;
-    QSocketNotifier *m_fanotifyNotifier = nullptr;
-    int m_fanotifyRefusal = 0;         // errno, once fanotify refused a group
     QStringList m_order;               // every path, in the order added
     QHash<QString, Watched> m_watched; // by path
     QMultiHash<int, QString> m_byWd;

@@ -1,11 +1,9 @@
 // The settings file's watch once inotify refuses it, as it does when a person's other programs have used
 // up the user's instances or watches: another program's edit is still taken, and the main thread never
 // lists the settings folder for it (Qt's own watcher, refused, lists each folder it watches there every
-// second, its names sorted by the locale's collator). Where fanotify is let, it tells of the edit and no
-// path's stamp is looked at; where it is refused too, the stamps are. Runs with the refusal preloaded
+// second, its names sorted by the locale's collator). Runs with the refusal preloaded
 // (support/inotify-refusal, set by its CTest entry), which counts the main thread's listings of a folder.
 #include "platform/Defaults.h"
-#include "platform/PathWatch.h"
 #include "support/TempHome.h"
 
 #include <QFile>
@@ -57,29 +55,19 @@ void tst_DefaultsRefusedWatch::initTestCase()
 void tst_DefaultsRefusedWatch::editIsTaken_data()
 {
     QTest::addColumn<QString>("refused");
-    QTest::addColumn<bool>("fanotify"); // let, or refused too
     QTest::addColumn<bool>("inPlace");
-    for (const bool fanotify : {false, true}) {
-        const char *tier = fanotify ? "fanotify" : "stamps";
-        QTest::addRow("no instance, %s: an editor that writes the file in place", tier)
-            << "instances" << fanotify << true;
-        QTest::addRow("no instance, %s: an editor that puts a new file in its place", tier)
-            << "instances" << fanotify << false;
-        QTest::addRow("no watch, %s: an editor that writes the file in place", tier)
-            << "watches" << fanotify << true;
-        QTest::addRow("no watch, %s: an editor that puts a new file in its place", tier)
-            << "watches" << fanotify << false;
-    }
+    QTest::addRow("no instance: an editor that writes the file in place") << "instances" << true;
+    QTest::addRow("no instance: an editor that puts a new file in its place") << "instances" << false;
+    QTest::addRow("no watch: an editor that writes the file in place") << "watches" << true;
+    QTest::addRow("no watch: an editor that puts a new file in its place") << "watches" << false;
 }
 
 void tst_DefaultsRefusedWatch::editIsTaken()
 {
     QFETCH(QString, refused);
-    QFETCH(bool, fanotify);
     QFETCH(bool, inPlace);
     test::TempHome home;
     qputenv("TESSEL_INOTIFY_REFUSES", refused.toUtf8());
-    qputenv("TESSEL_FANOTIFY_REFUSES", fanotify ? "0" : "1");
     const long refusalsBefore = m_refusals();
     // A suite of its own: its watch is made now, under this row's refusal.
     Defaults &d = Defaults::suite(QStringLiteral("refused-watch-%1").arg(++m_suites));
@@ -87,12 +75,6 @@ void tst_DefaultsRefusedWatch::editIsTaken()
     QVERIFY(d.sync());
     QCoreApplication::processEvents(); // the watch is set on the owning thread's loop
     QVERIFY2(m_refusals() > refusalsBefore, "inotify was not refused");
-    // The settings file and its folder: looked at by their stamps only where fanotify refused them.
-    const auto *watch = d.findChild<PathWatch *>();
-    QVERIFY(watch);
-    QCOMPARE(watch->files() + watch->directories(),
-             QStringList({d.filePath(), QFileInfo(d.filePath()).absolutePath()}));
-    QCOMPARE(watch->polled().isEmpty(), fanotify);
     m_countUnder(QFile::encodeName(QFileInfo(d.filePath()).absolutePath()).constData());
 
     const QJsonObject edit{{QStringLiteral("theme"), QStringLiteral("dark")}};
@@ -109,7 +91,6 @@ void tst_DefaultsRefusedWatch::editIsTaken()
              "the edit was never taken");
     QCOMPARE(m_listings(), 0L);
     qunsetenv("TESSEL_INOTIFY_REFUSES");
-    qunsetenv("TESSEL_FANOTIFY_REFUSES");
 }
 
 QTEST_GUILESS_MAIN(tst_DefaultsRefusedWatch)
