@@ -14,6 +14,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -144,6 +145,14 @@ extern "C" void loadStopperEnd(int)
     loadStopperAsked = 1;
 }
 
+// In a child just made: ends with this process (the thread that made it), so that a test killed on
+// its way leaves no busy loop running, nor a stopper stopping whatever process takes its number next.
+void loadChildEndsWithParent(pid_t parent)
+{
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(0);
+}
+
 // Child processes that load the processors or stop this one; gone with the object.
 class LoadChildren
 {
@@ -163,8 +172,10 @@ public:
     }
     void busyLoop()
     {
+        const pid_t parent = getpid();
         const pid_t pid = fork();
         if (pid == 0) {
+            loadChildEndsWithParent(parent);
             volatile quint64 n = 0;
             for (;;)
                 n = n + 1;
@@ -180,8 +191,10 @@ public:
         sigaddset(&term, SIGTERM);
         sigset_t before;
         pthread_sigmask(SIG_BLOCK, &term, &before);
+        const pid_t parent = getpid();
         const pid_t pid = fork();
         if (pid == 0) {
+            loadChildEndsWithParent(parent);
             struct sigaction end = {};
             end.sa_handler = loadStopperEnd;
             sigaction(SIGTERM, &end, nullptr);
@@ -277,9 +290,20 @@ void tst_EventStoreUnderLoad::busyMachineReadsTheSame()
 
 void tst_EventStoreUnderLoad::stoppedProcessReadsTheSame()
 {
-    LoadChildren stopper;
-    stopper.stopper(getpid());
-    QCOMPARE(readFresh(6, loadFrom, loadTo), m_quiet);
+    // Stopped, this process stays out of the group of the program running the tests: the kernel hangs
+    // up every process of an orphaned group (as one whose runner was started detached is) that holds a
+    // stopped process, when another process's end leaves it so. Its own group is not orphaned while
+    // the parent that started it, in another group of the same session, runs.
+    const pid_t runnerGroup = getpgrp();
+    if (runnerGroup != getpid()) QCOMPARE(setpgid(0, 0), 0);
+    QStringList read;
+    {
+        LoadChildren stopper;
+        stopper.stopper(getpid());
+        read = readFresh(6, loadFrom, loadTo);
+    }
+    if (runnerGroup != getpid()) setpgid(0, runnerGroup);
+    QCOMPARE(read, m_quiet);
 }
 
 void tst_EventStoreUnderLoad::yearThenWeekAgrees()
